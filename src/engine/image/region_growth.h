@@ -1,0 +1,80 @@
+// Connected regions of a plane: the walk that the speckle filters, the hole fills and the region labels share.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "base/owners.h"
+
+namespace zeph {
+
+struct RegionPixel {
+  uint16_t x;
+  uint16_t y;
+};
+
+/// Grows 4-connected regions in a plane of at most 65535 pixels a side. Each pixel joins at most one region. For a band
+/// of rows, use one grower per band over `view.rows(band)`.
+class RegionGrower {
+ public:
+  /// Starts with every pixel unclaimed. PERR_NO_MEMORY without memory.
+  [[nodiscard]] Result allocate(Size size, MemMgr* memory = nullptr) {
+    RETURN_IF_FAILED(claimed_.allocateZeroed(size, memory));
+    return pixels_.allocate(static_cast<size_t>(size.width) * size.height, memory);
+  }
+
+  bool isClaimed(int x, int y) const { return claimed_.at(x, y) != 0; }
+
+  /// The pixels of the region around an unclaimed seed, valid until the next call. `joins(from, to)` is asked once for
+  /// every contact between a pixel of the region and an unclaimed neighbour, so it also sees the region's border.
+  template <typename Joins>
+  std::span<const RegionPixel> grow(Point seed, const Joins& joins) {
+    const View<uint8_t> claimed = claimed_;
+    RegionPixel* const pixels = pixels_.data();
+    size_t count = 0;
+    const auto claim = [&](Point pixel) {
+      claimed.at(pixel.x, pixel.y) = 1;
+      pixels[count++] = {static_cast<uint16_t>(pixel.x), static_cast<uint16_t>(pixel.y)};
+    };
+    claim(seed);
+    for (size_t next = 0; next < count; ++next) {
+      const Point from{pixels[next].x, pixels[next].y};
+      const auto visit = [&](Point to) {
+        if (!claimed.at(to.x, to.y) && joins(from, to)) claim(to);
+      };
+      if (from.y + 1 < claimed.height) visit({from.x, from.y + 1});
+      if (from.y > 0) visit({from.x, from.y - 1});
+      if (from.x + 1 < claimed.width) visit({from.x + 1, from.y});
+      if (from.x > 0) visit({from.x - 1, from.y});
+    }
+    return {pixels, count};
+  }
+
+ private:
+  Plane<uint8_t> claimed_;
+  Buffer<RegionPixel> pixels_;
+};
+
+/// Scans a plane in raster order and grows a region from each unclaimed pixel for which `isSeed(Point)` holds, with
+/// `joins` as in RegionGrower::grow. `onRegion(std::span<const RegionPixel>)` gets each region as soon as it is whole,
+/// its seed first: there it is measured, filled or labelled. PERR_NO_MEMORY before any call.
+template <typename IsSeed, typename Joins, typename OnRegion>
+[[nodiscard]] Result Region_ForEach(Size size, MemMgr* memory, const IsSeed& isSeed, const Joins& joins,
+                                    const OnRegion& onRegion) {
+  RegionGrower grower;
+  RETURN_IF_FAILED(grower.allocate(size, memory));
+  for (int y = 0; y < size.height; ++y) {
+    for (int x = 0; x < size.width; ++x) {
+      if (!grower.isClaimed(x, y) && isSeed(Point{x, y})) onRegion(grower.grow({x, y}, joins));
+    }
+  }
+  return POK;
+}
+
+/// Sets the pixels of a region.
+template <typename T>
+void Region_Fill(std::span<const RegionPixel> region, View<T> dst, std::type_identity_t<T> value) {
+  for (const RegionPixel pixel : region) dst.at(pixel.x, pixel.y) = value;
+}
+
+}  // namespace zeph
