@@ -1,0 +1,27 @@
+// Headers and descriptors over pixels that somebody else owns. Nothing here copies a pixel.
+#pragma once
+
+#include "engine/image/image_mat.h"
+#include "zephlens.h"
+
+namespace zeph {
+
+/// These set the format, the size and the planes that they name, and leave the rest of the descriptor alone.
+void ImageMat_ToGrayImage(PlaneImage& image, const ImageMat& mat);
+void ImageMat_ToBGR24Image(PlaneImage& image, const ImageMat& mat);
+void PlaneImage_InitGray(PlaneImage& image, ConstView<uint8_t> plane);
+void PlaneImage_InitBGR24(PlaneImage& image, ConstView<Pixel3> plane);
+
+/// SP444 and NV21. The size is that of `luma`; of `chroma` only the pointer and the pitch are read.
+void PlaneImage_InitTwoPlane(PlaneImage& image, ConstView<uint8_t> luma, ConstView<uint8_t> chroma);
+void PlaneImage_InitNV21(PlaneImage& image, ConstView<uint8_t> luma, ConstView<uint8_t> chroma);
+
+/// Makes `mat` a header over `data`; a step of 0 means packed rows. A step below the row's bytes, or not a multiple of
+/// the element size, leaves it empty. The status stays as it is.
+void ImageMat_InitWithData(ImageMat& mat, void* data, int cols, int rows, int step, ImageMatType type);
+
+/// Makes `dst`, which may be `src`, share a rectangle of `src`. One that is empty or reaches outside leaves `dst`
+/// empty. The status stays as it is.
+void ImageMat_InitRoi(ImageMat& dst, const ImageMat& src, int x, int y, int width, int height);
+
+}  // namespace zeph
