@@ -51,7 +51,7 @@ Result RunBands(TaskPool* pool, int bandCount, int rows, const Body& body, int r
   const int count = pool ? Clamp(bandCount, 1, kMaxBands) : 1;
   return RunTasks(pool, count, [&](int index) -> Result {
     const RowRange band = BandRows(rows, count, index, rowMultiple);
-    return band.empty() ? POK : CatchAsResult([&] { return body(band); });
+    return band.empty() ? Result{POK} : CatchAsResult([&] { return body(band); });
   });
 }
 
