@@ -59,8 +59,8 @@ struct CameraSetup {
   int32_t nCaliType = 0;
   bool bCaliTransSet = false;  ///< the engine has been given all this, which happens once
   bool bDistortionValid = false;
-  DistortionCoefs fMainDistortion{};
-  DistortionCoefs fAuxDistortion{};
+  DistortionProfile fMainDistortion{};
+  DistortionProfile fAuxDistortion{};
   int32_t i32ProjectId = kDefaultProjectId;
   int32_t i32CamereMode = 0;
   int32_t i32RollDegree = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/view.h"
+#include "engine/context/calibration_state.h"
 
 namespace zeph {
 
@@ -17,5 +18,17 @@ struct CoordinateMapsOf {
 
 using CoordinateMaps = CoordinateMapsOf<float>;
 using ConstCoordinateMaps = CoordinateMapsOf<const float>;
+
+inline ConstCoordinateMaps Rectify_MainMaps(const CalibrationState& state) {
+  return {state.pRectMainMapX, state.pRectMainMapY};
+}
+
+inline ConstCoordinateMaps Rectify_AuxMaps(const CalibrationState& state) {
+  return {state.pRectAuxMapX, state.pRectAuxMapY};
+}
+
+inline ConstCoordinateMaps Rectify_ScaledMainMaps(const CalibrationState& state) {
+  return {state.pRectMainScaledMapX, state.pRectMainScaledMapY};
+}
 
 }  // namespace zeph

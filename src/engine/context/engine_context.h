@@ -7,6 +7,7 @@
 
 #include "base/owners.h"
 #include "base/task_pool.h"
+#include "engine/context/calibration_state.h"
 #include "engine/context/engine_log.h"
 #include "engine/image/image_mat.h"
 #include "engine/image/owned_image.h"
@@ -93,51 +94,6 @@ struct SegmentationNets {
   Owned<SegNetCtx> pFaceSegNet;  ///< despite its name, it segments hands
   int32_t i32FaceSegModelId = 0;
   const SegModelLoader* pFaceSegLoader = nullptr;
-};
-
-/// Tilt[3], Shift[3], KL[8], KR[8], CameraL[4], CameraR[4].
-using StereoCalibParams = std::array<float, 30>;
-
-using DistortionCoefs = std::array<float, 11>;
-
-/// How the delivered images relate to the calibrated sensor frames.
-struct CaliTransRecord {
-  int32_t i32Kind = 0;
-  int32_t i32MainWidth_CropNoScale = 0;
-  int32_t i32MainHeight_CropNoScale = 0;
-  float fMainScale = 0;  ///< delivered width over crop width
-  int32_t i32AuxWidth_CropNoScale = 0;
-  int32_t i32AuxHeight_CropNoScale = 0;
-  float fAuxScale = 0;
-  std::array<float, 3> afExtra{};
-};
-
-struct CalibrationState {
-  std::optional<StereoCalibParams> pCaliData;      ///< as given
-  std::optional<StereoCalibParams> pCaliDataWork;  ///< adjusted to the crop
-  std::optional<CaliTransRecord> pCaliTrans;
-  std::optional<DistortionCoefs> pDistCoefMain;
-  std::optional<DistortionCoefs> pDistCoefAux;
-  int64_t bEnableDistortion = 0;
-  int64_t bUseFullDistortion = 0;  ///< whether the two counts apply
-  int32_t i32DistCoefNumMain = 9;
-  int32_t i32DistCoefNumAux = 8;
-
-  bool bCaliDone = false;
-  Buffer<float> pRectMapMainX, pRectMapMainY;  ///< rectified pixel to main-image position
-  Buffer<float> pRectMapPadX, pRectMapPadY;    ///< rectified pixel to auxiliary-image position
-  Buffer<float> pRectMapAuxX, pRectMapAuxY;    ///< despite their names, the main maps scaled to the working size
-  Buffer<uint8_t> pDiagMap0, pDiagMap1;        ///< where the main and the auxiliary image cover the diagonal canvas
-  Buffer<int16_t> pDiagMap2, pDiagMap3;        ///< the main image's span in each row and in each column of it
-  int32_t i32DiagBaseDegree = 0;
-  int32_t i32PadX = 0, i32PadY = 0;  ///< the main view's offset within the padded auxiliary image
-  int32_t i32PadWidth = 0, i32PadHeight = 0;
-  int32_t i32RectWidth = 0, i32RectHeight = 0;
-
-  // Nothing sets these three.
-  int64_t bPadAux = 0;
-  int32_t i32MainFilterMode = 0;
-  int32_t i32AuxFilterMode = 0;
 };
 
 struct DepthCameraState {
