@@ -15,7 +15,8 @@ inline constexpr int kMaxElementRadius = 4;
 /// The rows up to `radius` above and below the centre take part, each as far to both sides as its half-width.
 struct StructuringElement {
   int radius;
-  std::array<int, kMaxElementRadius + 1> halfWidths;  ///< by distance from the centre row; they never grow
+  /// By distance from the centre row. The first two are equal, and they never grow.
+  std::array<int, kMaxElementRadius + 1> halfWidths;
 };
 
 inline constexpr StructuringElement kElementRect3{1, {1, 1}};

@@ -3,8 +3,9 @@
 
 #include <array>
 
+#include "base/spans.h"
 #include "base/view.h"
-#include "engine/image/valid_spans.h"
+
 
 namespace zeph {
 
@@ -17,8 +18,8 @@ ToneLut BuildLogToneLut(double gain, double norm);
 void ImageMat_MatchBrightness(ConstView<uint8_t> reference, View<uint8_t> image);
 
 /// Measures and adjusts only within the spans; each table has one for every row of its image.
-void ImageMat_MatchBrightnessRanges(ConstView<uint8_t> reference, View<uint8_t> image, const ValidSpan* referenceRanges,
-                                    const ValidSpan* imageRanges);
+void ImageMat_MatchBrightnessRanges(ConstView<uint8_t> reference, View<uint8_t> image, const PixelSpan* referenceRanges,
+                                    const PixelSpan* imageRanges);
 
 /// Measures `image` within `rect` and adjusts all of it. A rectangle that is empty or reaches outside changes nothing.
 void ImageMat_MatchBrightnessInRect(ConstView<uint8_t> reference, View<uint8_t> image, const Rect& rect);

@@ -12,7 +12,7 @@ void ImageMat_ToBGR24Image(PlaneImage& image, const ImageMat& mat);
 void PlaneImage_InitGray(PlaneImage& image, ConstView<uint8_t> plane);
 void PlaneImage_InitBGR24(PlaneImage& image, ConstView<Pixel3> plane);
 
-/// SP444 and NV21. The size is that of `luma`; of `chroma` only the pointer and the pitch are read.
+/// SP420_ALT (full chroma) and NV21. The size is that of `luma`; of `chroma` only the pointer and the pitch are read.
 void PlaneImage_InitTwoPlane(PlaneImage& image, ConstView<uint8_t> luma, ConstView<uint8_t> chroma);
 void PlaneImage_InitNV21(PlaneImage& image, ConstView<uint8_t> luma, ConstView<uint8_t> chroma);
 
