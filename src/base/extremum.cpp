@@ -14,7 +14,8 @@ uint8_t Pick(uint8_t a, uint8_t b) {
 }
 
 template <Extremum kWhich>
-ZEPH_VECTORISED void PickOfThree(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* __restrict out, int width) {
+ZEPH_VECTORISED void PickOfThree(const uint8_t* a, const uint8_t* b, const uint8_t* c, uint8_t* __restrict out,
+                                 int width) {
   for (int x = 0; x < width; ++x) out[x] = Pick<kWhich>(a[x], Pick<kWhich>(b[x], c[x]));
 }
 

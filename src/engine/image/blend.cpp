@@ -14,7 +14,8 @@ struct Mix {
   }
 };
 
-ZEPH_VECTORISED void BlendPairsRow(const uint8_t* a, const uint8_t* b, const uint8_t* weights, uint8_t* dst, int pairs) {
+ZEPH_VECTORISED void BlendPairsRow(const uint8_t* a, const uint8_t* b, const uint8_t* weights, uint8_t* dst,
+                                   int pairs) {
   constexpr Mix<256, 8> mix;
   for (int x = 0; x < pairs; ++x) {
     const uint8_t weight = weights[2 * x];
@@ -38,7 +39,8 @@ void ImageMat_BlendByWeight128(TaskPool* pool, ConstView<uint8_t> a, ConstView<u
 
 void ImageMat_BlendUVByWeight(TaskPool* pool, ConstView<Pixel2> a, ConstView<Pixel2> b, View<Pixel2> dst,
                               ConstView<uint8_t> weight) {
-  RunBands(pool, std::min(a.height, dst.height), [&](RowRange rows) { ImageMat_BlendUVByWeightBand(a, b, dst, weight, rows); });
+  RunBands(pool, std::min(a.height, dst.height),
+           [&](RowRange rows) { ImageMat_BlendUVByWeightBand(a, b, dst, weight, rows); });
 }
 
 void ImageMat_BlendUVByWeightBand(ConstView<Pixel2> a, ConstView<Pixel2> b, View<Pixel2> dst, ConstView<uint8_t> weight,

@@ -60,7 +60,8 @@ int64_t MatchPercent(const ToneLut& table, const Levels& reference, const Levels
 
 ToneLut BuildGammaLut(float gamma) {
   ToneLut table;
-  for (int i = 0; i < 256; ++i) table[i] = SaturateCast<uint8_t>(std::pow(static_cast<float>(i) / 255, gamma) * 255 + 0.5f);
+  for (int i = 0; i < 256; ++i)
+    table[i] = SaturateCast<uint8_t>(std::pow(static_cast<float>(i) / 255, gamma) * 255 + 0.5f);
   return table;
 }
 
@@ -113,7 +114,8 @@ ToneLut BuildLogToneLut(double gain, double norm) {
   if (gain <= 1) return kIdentity;
   const double logGain = std::log(gain);
   ToneLut table;
-  for (int i = 1; i < 256; ++i) table[i] = SaturateCast<uint8_t>(255 * std::log(1 + (gain - 1) * i / norm) / logGain + 0.5);
+  for (int i = 1; i < 256; ++i)
+    table[i] = SaturateCast<uint8_t>(255 * std::log(1 + (gain - 1) * i / norm) / logGain + 0.5);
   table[0] = table[1];
   return table;
 }

@@ -6,7 +6,6 @@
 #include "base/spans.h"
 #include "base/view.h"
 
-
 namespace zeph {
 
 using ToneLut = std::array<uint8_t, 256>;

@@ -15,7 +15,8 @@ struct SobelRows {
   const uint8_t* below;
 
   int16_t dx(int left, int right) const {
-    return static_cast<int16_t>(above[right] - above[left] + 2 * (centre[right] - centre[left]) + below[right] - below[left]);
+    return static_cast<int16_t>(above[right] - above[left] + 2 * (centre[right] - centre[left]) + below[right] -
+                                below[left]);
   }
   int16_t dy(int left, int x, int right) const {
     return static_cast<int16_t>(below[left] - above[left] + 2 * (below[x] - above[x]) + below[right] - above[right]);
@@ -46,10 +47,12 @@ ZEPH_VECTORISED void SobelXRow(SobelRows rows, uint8_t* __restrict out, int widt
 }
 
 ZEPH_VECTORISED void SobelYRow(SobelRows rows, uint8_t* __restrict out, int width, uint8_t threshold, uint8_t clip) {
-  ForEachColumn(width, [=](int left, int x, int right) { out[x] = ClipGradient(rows.dy(left, x, right), threshold, clip); });
+  ForEachColumn(width,
+                [=](int left, int x, int right) { out[x] = ClipGradient(rows.dy(left, x, right), threshold, clip); });
 }
 
-void SobelMap(TaskPool* pool, ConstView<uint8_t> src, View<uint8_t> dst, int threshold, int clip, decltype(SobelXRow) kernel) {
+void SobelMap(TaskPool* pool, ConstView<uint8_t> src, View<uint8_t> dst, int threshold, int clip,
+              decltype(SobelXRow) kernel) {
   if (src.empty()) return;
   RunBands(pool, src.height, [&](RowRange rows) {
     for (int y = rows.begin; y < rows.end; ++y) {
@@ -80,8 +83,8 @@ int32_t CannyThreshold(double threshold, bool l2Gradient) {
   return SaturateCast<int32_t>(threshold + 0.5);
 }
 
-ZEPH_VECTORISED void GradientRow(SobelRows rows, int32_t* __restrict magnitudes, uint8_t* __restrict directions, int width,
-                                 bool l2Gradient) {
+ZEPH_VECTORISED void GradientRow(SobelRows rows, int32_t* __restrict magnitudes, uint8_t* __restrict directions,
+                                 int width, bool l2Gradient) {
   constexpr int kOneQ15 = 32768, kTan22Q15 = 13573, kTan67Q15 = 79109;
   ForEachColumn(width, [=](int left, int x, int right) {
     const int dx = rows.dx(left, right), dy = rows.dy(left, x, right);
@@ -94,8 +97,9 @@ ZEPH_VECTORISED void GradientRow(SobelRows rows, int32_t* __restrict magnitudes,
 }
 
 /// Keeps the pixels whose magnitude peaks across the edge. The magnitude rows have a zero at each end.
-ZEPH_VECTORISED void MarkPeaks(const int32_t* above, const int32_t* centre, const int32_t* below, const uint8_t* directions,
-                               uint8_t* __restrict states, int width, CannySettings settings) {
+ZEPH_VECTORISED void MarkPeaks(const int32_t* above, const int32_t* centre, const int32_t* below,
+                               const uint8_t* directions, uint8_t* __restrict states, int width,
+                               CannySettings settings) {
   for (int x = 0; x < width; ++x) {
     const int32_t magnitude = centre[x];
     const int direction = directions[x];
@@ -118,7 +122,8 @@ Result MarkBand(MemMgr* memory, ConstView<uint8_t> src, RowRange rows, View<uint
   const auto magnitudes = [&](int y) { return magnitudeRing.row((y + 3) % 3) + 1; };
   for (int y = 0; y <= rows.size(); ++y) {
     if (y < rows.size()) {
-      GradientRow(RowsAround(src, rows.begin + y), magnitudes(y), directionRing.row(y % 2), src.width, settings.l2Gradient);
+      GradientRow(RowsAround(src, rows.begin + y), magnitudes(y), directionRing.row(y % 2), src.width,
+                  settings.l2Gradient);
     } else {
       std::fill_n(magnitudes(y), src.width, 0);
     }
@@ -181,7 +186,8 @@ void ImgRow_SobelAbsClip(const uint8_t* above, const uint8_t* below, uint8_t* ou
 Result ImageMat_Canny(MemMgr* memory, TaskPool* pool, int bandCount, ConstView<uint8_t> src, View<uint8_t> dst,
                       bool l2Gradient, double lowThreshold, double highThreshold) {
   if (src.empty()) return POK;
-  const CannySettings settings{l2Gradient, CannyThreshold(lowThreshold, l2Gradient), CannyThreshold(highThreshold, l2Gradient)};
+  const CannySettings settings{l2Gradient, CannyThreshold(lowThreshold, l2Gradient),
+                               CannyThreshold(highThreshold, l2Gradient)};
   return RunBands(pool, std::min(bandCount, kMaxCannyBands), src.height,
                   [&](RowRange rows) { return CannyBand(memory, src, dst, rows, settings); });
 }

@@ -73,7 +73,8 @@ Result FillBeside(const Fill& fill, const Segment& parent, int step, int first, 
 
 }  // namespace
 
-Result ImgPlane_FloodFillU8(View<uint8_t> plane, Point seed, uint8_t newValue, FloodFillStats* stats, int connectivity) {
+Result ImgPlane_FloodFillU8(View<uint8_t> plane, Point seed, uint8_t newValue, FloodFillStats* stats,
+                            int connectivity) {
   if (!plane.contains(seed.x, seed.y) || plane.at(seed.x, seed.y) == newValue) return PERR_INVALID_ARG;
   const Fill fill{plane, plane.at(seed.x, seed.y), newValue};
   const int corner = connectivity == 8 ? 1 : 0;

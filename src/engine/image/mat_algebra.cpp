@@ -10,7 +10,9 @@ namespace {
 
 using Elements3x3 = std::array<double, 9>;
 
-bool Is3x3(const ImageMat& mat) { return mat.pData && mat.size() == Size{3, 3} && ImageMatType_Equal(mat.u32Type, IMT_F64C1); }
+bool Is3x3(const ImageMat& mat) {
+  return mat.pData && mat.size() == Size{3, 3} && ImageMatType_Equal(mat.u32Type, IMT_F64C1);
+}
 
 Elements3x3 Load3x3(const ImageMat& mat) {
   Elements3x3 elements;
@@ -28,14 +30,22 @@ Result Store3x3(const Elements3x3& elements, ImageMat& mat) {
 template <typename Action>
 void WithElementType(ImageMatType type, const Action& action) {
   switch (ImageMatType_Depth(type)) {
-    case IMD_U8: return action(uint8_t{});
-    case IMD_S8: return action(int8_t{});
-    case IMD_U16: return action(uint16_t{});
-    case IMD_S16: return action(int16_t{});
-    case IMD_S32: return action(int32_t{});
-    case IMD_F32: return action(float{});
-    case IMD_F64: return action(double{});
-    case IMD_OPAQUE16: return;
+    case IMD_U8:
+      return action(uint8_t{});
+    case IMD_S8:
+      return action(int8_t{});
+    case IMD_U16:
+      return action(uint16_t{});
+    case IMD_S16:
+      return action(int16_t{});
+    case IMD_S32:
+      return action(int32_t{});
+    case IMD_F32:
+      return action(float{});
+    case IMD_F64:
+      return action(double{});
+    case IMD_OPAQUE16:
+      return;
   }
 }
 
@@ -65,10 +75,14 @@ void TransposePixels(ConstView<uint8_t> src, View<uint8_t> dst, int cols, Bytes 
 void TransposeCopy(const ImageMat& src, ImageMat& dst) {
   const auto run = [&](auto pixelSize) { TransposePixels(src.view(), dst.view(), src.i32Cols, pixelSize); };
   switch (src.pixelSize()) {
-    case 1: return run(std::integral_constant<int, 1>{});
-    case 2: return run(std::integral_constant<int, 2>{});
-    case 4: return run(std::integral_constant<int, 4>{});
-    default: return run(src.pixelSize());
+    case 1:
+      return run(std::integral_constant<int, 1>{});
+    case 2:
+      return run(std::integral_constant<int, 2>{});
+    case 4:
+      return run(std::integral_constant<int, 4>{});
+    default:
+      return run(src.pixelSize());
   }
 }
 
@@ -90,7 +104,8 @@ Result ImageMat_Mul3x3(const ImageMat& a, const ImageMat& b, ImageMat& c) {
   const Elements3x3 left = Load3x3(a), right = Load3x3(b);
   Elements3x3 product;
   for (int i = 0; i < 9; i += 3) {
-    for (int j = 0; j < 3; ++j) product[i + j] = left[i] * right[j] + left[i + 1] * right[3 + j] + left[i + 2] * right[6 + j];
+    for (int j = 0; j < 3; ++j)
+      product[i + j] = left[i] * right[j] + left[i + 1] * right[3 + j] + left[i + 2] * right[6 + j];
   }
   return Store3x3(product, c);
 }
@@ -117,7 +132,8 @@ Result ImageMat_ConvertTo(const ImageMat& src, ImageMat& dst, ImageMatType type,
   if (opaque || source.channels() != dst.channels()) return PERR_INVALID_ARG;
   WithElementType(source.u32Type, [&](auto from) {
     using From = decltype(from);
-    WithElementType(type, [&](auto to) { ConvertElements(source.view<From>(), dst.view<decltype(to)>(), alpha, beta); });
+    WithElementType(type,
+                    [&](auto to) { ConvertElements(source.view<From>(), dst.view<decltype(to)>(), alpha, beta); });
   });
   return POK;
 }

@@ -23,13 +23,17 @@ void AssignKeepingStatus(ImageMat& dst, const ImageMat& src) {
 
 }  // namespace
 
-void ImageMat_ToGrayImage(PlaneImage& image, const ImageMat& mat) { Describe(image, PIXEL_GRAY, mat.size(), mat.view()); }
+void ImageMat_ToGrayImage(PlaneImage& image, const ImageMat& mat) {
+  Describe(image, PIXEL_GRAY, mat.size(), mat.view());
+}
 
 void ImageMat_ToBGR24Image(PlaneImage& image, const ImageMat& mat) {
   Describe(image, PIXEL_BGR24, mat.size(), mat.view());
 }
 
-void PlaneImage_InitGray(PlaneImage& image, ConstView<uint8_t> plane) { Describe(image, PIXEL_GRAY, plane.size(), plane); }
+void PlaneImage_InitGray(PlaneImage& image, ConstView<uint8_t> plane) {
+  Describe(image, PIXEL_GRAY, plane.size(), plane);
+}
 
 void PlaneImage_InitBGR24(PlaneImage& image, ConstView<Pixel3> plane) {
   Describe(image, PIXEL_BGR24, plane.size(), plane.as<uint8_t>());

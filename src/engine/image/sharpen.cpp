@@ -31,8 +31,9 @@ BoostTable BuildBoostTable(int gain, uint8_t sigma) {
   return table;
 }
 
-ZEPH_VECTORISED void SharpenDetail_Row(uint8_t* __restrict dst, const uint8_t* __restrict src, const uint32_t* __restrict sums,
-                                       const int32_t* __restrict boosts, int width, uint32_t reciprocal) {
+ZEPH_VECTORISED void SharpenDetail_Row(uint8_t* __restrict dst, const uint8_t* __restrict src,
+                                       const uint32_t* __restrict sums, const int32_t* __restrict boosts, int width,
+                                       uint32_t reciprocal) {
   for (int x = 0; x < width; ++x) {
     const int mean = static_cast<int>(sums[x] * reciprocal >> kBoxMeanBits);
     const int difference = std::max(src[x] - mean, kLowestDifference);

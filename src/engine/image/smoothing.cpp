@@ -100,14 +100,22 @@ Result ImgPlane_BoxMeanU8(TaskPool* pool, ConstView<uint8_t> src, View<uint8_t> 
                   [&](RowRange rows) { return BoxMean_Rows(src, dst, radius, BoxRounding::kNearest, rows); });
 }
 
-Result ImgPlane_GaussianBlur3x3U8(TaskPool* pool, ConstView<uint8_t> src, View<uint8_t> dst) { return Blur<Gauss3>(pool, src, dst); }
+Result ImgPlane_GaussianBlur3x3U8(TaskPool* pool, ConstView<uint8_t> src, View<uint8_t> dst) {
+  return Blur<Gauss3>(pool, src, dst);
+}
 
-Result ImgPlane_GaussianBlur5x5U8(TaskPool* pool, ConstView<uint8_t> src, View<uint8_t> dst) { return Blur<Gauss5>(pool, src, dst); }
+Result ImgPlane_GaussianBlur5x5U8(TaskPool* pool, ConstView<uint8_t> src, View<uint8_t> dst) {
+  return Blur<Gauss5>(pool, src, dst);
+}
 
-Result ImgPlane_GaussianBlur7U8(TaskPool* pool, ConstView<uint8_t> src, View<uint8_t> dst) { return Blur<Gauss7>(pool, src, dst); }
+Result ImgPlane_GaussianBlur7U8(TaskPool* pool, ConstView<uint8_t> src, View<uint8_t> dst) {
+  return Blur<Gauss7>(pool, src, dst);
+}
 
 void ImgRow_Gauss5H(uint16_t* out, const uint8_t* in, int width) { BlurAcross<Gauss5>(out, in, width); }
 void ImgRow_Gauss7H(uint16_t* out, const uint8_t* in, int width) { BlurAcross<Gauss7>(out, in, width); }
-void ImgRow_Gauss7V(const std::array<const uint16_t*, 7>& rows, uint8_t* out, int width) { BlurDown<Gauss7>(rows, out, width); }
+void ImgRow_Gauss7V(const std::array<const uint16_t*, 7>& rows, uint8_t* out, int width) {
+  BlurDown<Gauss7>(rows, out, width);
+}
 
 }  // namespace zeph

@@ -13,7 +13,8 @@ PixelSpan SpanOfRow(const uint8_t* row, int width) {
   return PixelSpan_Make(std::min(first, INT16_MAX), std::min(end, INT16_MAX));
 }
 
-ZEPH_VECTORISED void ExtendColumnSpans(const uint8_t* __restrict row, PixelSpan* __restrict spans, int width, int16_t y) {
+ZEPH_VECTORISED void ExtendColumnSpans(const uint8_t* __restrict row, PixelSpan* __restrict spans, int width,
+                                       int16_t y) {
   for (int x = 0; x < width; ++x) {
     const bool valid = row[x] != 0;
     const int16_t first = spans[x].first, end = spans[x].end;
