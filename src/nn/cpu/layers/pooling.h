@@ -24,6 +24,9 @@ struct QvrtPoolingLayer {
   int32_t iFramework = 0;
 };
 
+/// Whether explicit pads are asked for but all zero, which pooling and unpooling refuse.
+bool qvHasEmptyExplicitPads(const QvrtPoolingLayer& layer);
+
 /// Checks the output size against the framework's rule and pools. Windows that reach beyond the input read a bordered
 /// copy (without explicit pads: the last row and column repeated), whose cells count in an average. The border copy's
 /// codes pass through. The common window shapes average by a rounded factor; the plain twin always divides.
