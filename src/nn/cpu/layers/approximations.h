@@ -39,9 +39,9 @@ inline float qvApproximateLog(float x) {
   const bool low = mantissa < kRootOfHalf;
   const float e = static_cast<float>((bits >> 23) - (low ? 127 : 126));
   const float t = (low ? 2 * mantissa : mantissa) - 1;
-  const float p = qvPolynomial(t, 7.0376836292e-2f, -1.1514610310e-1f, 1.1676998740e-1f, -1.2420140846e-1f,
-                               1.4249322787e-1f, -1.6668057665e-1f, 2.0000714765e-1f, -2.4999993993e-1f,
-                               3.3333331174e-1f);
+  const float p =
+      qvPolynomial(t, 7.0376836292e-2f, -1.1514610310e-1f, 1.1676998740e-1f, -1.2420140846e-1f, 1.4249322787e-1f,
+                   -1.6668057665e-1f, 2.0000714765e-1f, -2.4999993993e-1f, 3.3333331174e-1f);
   const float y = t * p * (t * t) + e * kQvrtLn2Low - 0.5f * (t * t);
   return x > 0 ? t + y + e * kQvrtLn2High : std::numeric_limits<float>::quiet_NaN();
 }

@@ -58,7 +58,8 @@ void Scatter(const QvrtImg& input, const float* weights, const Geometry kernel, 
           const int batch = kernel.dilationX == 1 && kernel.width % kernel.strideX == 0 ? kernel.strideX : 1;
           for (int first = 0; first < kernel.width; first += batch) {
             for (int x = 0; x < width; ++x) {
-              for (int kx = first; kx < first + batch; ++kx) dst[x * kernel.strideX + kx * kernel.dilationX] += taps[kx] * src[x];
+              for (int kx = first; kx < first + batch; ++kx)
+                dst[x * kernel.strideX + kx * kernel.dilationX] += taps[kx] * src[x];
             }
           }
         }
@@ -154,11 +155,13 @@ QvrtStatus RunAtFullSize(Kernel kernel, const QvrtImg& input, const QvrtDeconvLa
 }
 
 QvrtStatus RunDirect(const QvrtImg& input, const QvrtDeconvLayer& layer, const QvrtImg& output) {
-  return RunAtFullSize(DirectKernel, input, layer, layer.iBiasTerm != 0 ? layer.stBiasData.pfVectData : nullptr, output);
+  return RunAtFullSize(DirectKernel, input, layer, layer.iBiasTerm != 0 ? layer.stBiasData.pfVectData : nullptr,
+                       output);
 }
 
 /// One row of the matrix product: the sum of the input planes, each times its weight for one tap.
-ZEPH_VECTORISED void WeighPlanes(const QvrtImg& input, const float* weights, int weightStep, float* __restrict products) {
+ZEPH_VECTORISED void WeighPlanes(const QvrtImg& input, const float* weights, int weightStep,
+                                 float* __restrict products) {
   const int area = input.area();
   std::fill_n(products, area, 0.f);
   for (int i = 0; i < input.iImgChnl; ++i, weights += weightStep) {
@@ -192,9 +195,9 @@ QvrtStatus RunAsMatrix(const QvrtImg& input, const QvrtDeconvLayer& layer, const
   for (int o = 0; o < output.iImgChnl; ++o, weights += ptrdiff_t{input.iImgChnl} * kernel.taps()) {
     for (int tap = 0; tap < kernel.taps(); ++tap) {
       WeighPlanes(input, weights + tap, kernel.taps(), products.get());
-      qvCol2Im(PackedView(products.get(), input.iImgWth, input.iImgHgt), int64_t{tap % kernel.width} - layer.stPad.iPadLeft,
-               int64_t{tap / kernel.width} - layer.stPad.iPadTop, kernel,
-               PackedView(output.plane(o), output.iImgWth, output.iImgHgt));
+      qvCol2Im(PackedView(products.get(), input.iImgWth, input.iImgHgt),
+               int64_t{tap % kernel.width} - layer.stPad.iPadLeft, int64_t{tap / kernel.width} - layer.stPad.iPadTop,
+               kernel, PackedView(output.plane(o), output.iImgWth, output.iImgHgt));
     }
   }
   if (bias) qvAddBias_neon(output, bias);
@@ -212,7 +215,8 @@ QvrtStatus qvDeconvolutionGroup_neon(const QvrtImg& input, const QvrtDeconvLayer
 
 QvrtStatus CheckArguments(const QvrtImg& input, const QvrtDeconvLayer& layer, const QvrtImg& output) {
   const QvrtMat& weights = layer.stKnlMat;
-  if (!weights.pfMatData) return QVRT_REFUSE(QVRT_ERR_DECONV_BUFFER, "stKnlMat_qvrt.pfMatData: %p \n", weights.pfMatData);
+  if (!weights.pfMatData)
+    return QVRT_REFUSE(QVRT_ERR_DECONV_BUFFER, "stKnlMat_qvrt.pfMatData: %p \n", weights.pfMatData);
   if (!input.pfImgData || !output.pfImgData) return QVRT_ERR_DECONV_BUFFER;
   const int groups = layer.iGroupNum;
   if (std::min({groups, layer.iKnlSize_h, layer.iKnlSize_w, layer.iStride_h, layer.iStride_w, layer.iDilation_h,
@@ -224,8 +228,10 @@ QvrtStatus CheckArguments(const QvrtImg& input, const QvrtDeconvLayer& layer, co
                        output.iImgChnl % groups);
   }
   const double weightsPerOutput = static_cast<double>(layer.iKnlSize_h) * layer.iKnlSize_w * (input.iImgChnl / groups);
-  const bool biasFits = !layer.stBiasData.pfVectData || layer.iBiasTerm == 0 || layer.stBiasData.iVectLenth == output.iImgChnl;
-  return weights.iMatHgt == output.iImgChnl && weights.iMatWth == weightsPerOutput && biasFits ? 0 : QVRT_ERR_DECONV_PARAM;
+  const bool biasFits =
+      !layer.stBiasData.pfVectData || layer.iBiasTerm == 0 || layer.stBiasData.iVectLenth == output.iImgChnl;
+  return weights.iMatHgt == output.iImgChnl && weights.iMatWth == weightsPerOutput && biasFits ? 0
+                                                                                               : QVRT_ERR_DECONV_PARAM;
 }
 
 /// A depthwise layer is simply one group per channel.

@@ -7,8 +7,8 @@ namespace zeph {
 QvrtStatus qvDetectionOutput_c(const QvrtImg& confidence, const QvrtImg& location, const QvrtImg& priors,
                                const QvrtDetectionOutputLayer& layer, const QvrtImg& output) {
   if (!layer.hasValidThresholds()) {
-    return QVRT_REFUSE(QVRT_ERR_DETECTION, "Error: fNmsThreshold:%f and fConfidenceThreshold:%f.\n", layer.fNmsThreshold,
-                       layer.fConfidenceThreshold);
+    return QVRT_REFUSE(QVRT_ERR_DETECTION, "Error: fNmsThreshold:%f and fConfidenceThreshold:%f.\n",
+                       layer.fNmsThreshold, layer.fConfidenceThreshold);
   }
   const QvrtDetectionInputs inputs{qvDenseValues(confidence), qvDenseValues(location), qvDenseValues(priors),
                                    priors.iImgWth};

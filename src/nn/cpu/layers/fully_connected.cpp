@@ -17,7 +17,8 @@ ZEPH_VECTORISED float WeightedSum(const QvrtImg& input, const float* weights) {
   for (int c = 0; c < input.iImgChnl; ++c, weights += area) {
     const float* values = input.plane(c);
     for (int i = 0; i < grouped; i += kLanes) {
-      for (int lane = 0; lane < kLanes; ++lane) lanes[lane] = std::fma(values[i + lane], weights[i + lane], lanes[lane]);
+      for (int lane = 0; lane < kLanes; ++lane)
+        lanes[lane] = std::fma(values[i + lane], weights[i + lane], lanes[lane]);
     }
     for (int i = grouped; i < area; ++i) sum += values[i] * weights[i];
   }

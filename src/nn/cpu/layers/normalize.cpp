@@ -76,7 +76,8 @@ QvrtStatus CheckArguments(const QvrtImg& input, const QvrtNormalizeLayer& layer,
     return QVRT_REFUSE_AS(form, QVRT_ERR_NORMALIZE_PARAM,
                           "pstInpImg->iImgChnl: %d, pstOutImg->iImgChnl: %d, pstInpImg->iImgHgt: %d, "
                           "pstOutImg->iImgHgt: %d, pstInpImg->iImgWth: %d, pstOutImg->iImgWth: %d \n",
-                          input.iImgChnl, output.iImgChnl, input.iImgHgt, output.iImgHgt, input.iImgWth, output.iImgWth);
+                          input.iImgChnl, output.iImgChnl, input.iImgHgt, output.iImgHgt, input.iImgWth,
+                          output.iImgWth);
   }
   if (layer.iIsChannelShared && factorCount != 1) {
     return QVRT_REFUSE_AS(form, QVRT_ERR_NORMALIZE_PARAM,

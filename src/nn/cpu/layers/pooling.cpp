@@ -59,7 +59,7 @@ struct FastPooling {
   QvrtPoolType type;
   Window window;
   void (*reduce)(const QvrtImg&, const QvrtImg&);
-  float groupFactor;              ///< turns the sums of a row's whole groups of four into averages
+  float groupFactor;                ///< turns the sums of a row's whole groups of four into averages
   float (*tailAverage)(float sum);  ///< does so for the rest of the row
 };
 
@@ -104,8 +104,9 @@ QvrtStatus PoolCovered(const QvrtImg& input, const QvrtPoolingLayer& layer, cons
 
 QvrtStatus CheckArguments(const QvrtImg& input, const QvrtPoolingLayer& layer, const QvrtImg& output, QvrtForm form) {
   const Window window = WindowOf(layer);
-  if (input.iImgChnl != output.iImgChnl || std::min({window.width, window.height, window.strideX, window.strideY,
-                                                     input.iImgHgt, input.iImgWth, output.iImgHgt, output.iImgWth}) < 1) {
+  if (input.iImgChnl != output.iImgChnl ||
+      std::min({window.width, window.height, window.strideX, window.strideY, input.iImgHgt, input.iImgWth,
+                output.iImgHgt, output.iImgWth}) < 1) {
     return QVRT_REFUSE_AS(form, QVRT_ERR_POOL_PARAM,
                           "iInH: %d, iInW: %d, iOutH: %d, iOutW: %d, iStrideWth: %d, iStrideHgt: %d, iKernelWth: %d, "
                           "iKernelHgt: %d, iInCh: %d, iOutCh: %d\n",
@@ -113,7 +114,8 @@ QvrtStatus CheckArguments(const QvrtImg& input, const QvrtPoolingLayer& layer, c
                           window.width, window.height, input.iImgChnl, output.iImgChnl);
   }
   if (!input.pfImgData || !output.pfImgData) {
-    return QVRT_REFUSE_AS(form, QVRT_ERR_POOL_NULL, "pfInData: %p, pfOutData: %p \n", input.pfImgData, output.pfImgData);
+    return QVRT_REFUSE_AS(form, QVRT_ERR_POOL_NULL, "pfInData: %p, pfOutData: %p \n", input.pfImgData,
+                          output.pfImgData);
   }
   const bool skipsColumns = window.width < window.strideX, skipsRows = window.height < window.strideY;
   if (form == QvrtForm::kPlain && (skipsColumns || skipsRows)) return QVRT_ERR_POOL_PARAM;

@@ -76,7 +76,8 @@ QvrtStatus qvPriorBox(const QvrtImg& featureMap, const QvrtImg& image, const Qvr
     }
   }
   if (param.iClip) {
-    qvMapValues(output.pfImgData, output.pfImgData, output.iImgWth, [](float v) { return v > 0 ? std::min(v, 1.f) : 0; });
+    qvMapValues(output.pfImgData, output.pfImgData, output.iImgWth,
+                [](float v) { return v > 0 ? std::min(v, 1.f) : 0; });
   }
   for (int i = 0; i < output.iImgWth; ++i) next[i] = param.afVariance[i % kBoxFloats];
   return 0;

@@ -27,7 +27,8 @@ ZEPH_VECTORISED void BlendRow(const float* upper, const float* lower, float wy, 
   for (int x = 0; x < dstWidth; ++x) {
     const auto [x0, x1, wx] = SampleAt(x, ratio, srcWidth);
     if constexpr (kForm == QvrtForm::kPlain) {
-      dst[x] = (1 - wy) * (1 - wx) * upper[x0] + (1 - wy) * wx * upper[x1] + wy * (1 - wx) * lower[x0] + wy * wx * lower[x1];
+      dst[x] =
+          (1 - wy) * (1 - wx) * upper[x0] + (1 - wy) * wx * upper[x1] + wy * (1 - wx) * lower[x0] + wy * wx * lower[x1];
     } else {
       const float top = upper[x0] + wx * (upper[x1] - upper[x0]);
       const float bottom = lower[x0] + wx * (lower[x1] - lower[x0]);

@@ -20,7 +20,8 @@ class BinAxis {
   }
 
   RowRange cells(int bin) const {
-    return {clipped(binLength_ * static_cast<float>(bin)), clipped(std::ceil(binLength_ * static_cast<float>(bin + 1)))};
+    return {clipped(binLength_ * static_cast<float>(bin)),
+            clipped(std::ceil(binLength_ * static_cast<float>(bin + 1)))};
   }
 
  private:

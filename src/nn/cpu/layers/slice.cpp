@@ -8,7 +8,8 @@ namespace zeph {
 QvrtStatus qvSlice(const QvrtImg& input, int32_t axisCode, const QvrtTensVec& outputs) {
   const int dims = input.iImgDims;
   const std::optional<QvrtAxis> axis = qvDecodeAxis(axisCode, dims);
-  if (!axis && (dims == 2 || dims == 3)) return QVRT_REFUSE(QVRT_ERR_SLICE_SHAPE, "Dims: %d,  Axis: %d\n", dims, axisCode);
+  if (!axis && (dims == 2 || dims == 3))
+    return QVRT_REFUSE(QVRT_ERR_SLICE_SHAPE, "Dims: %d,  Axis: %d\n", dims, axisCode);
   if (!axis) return QVRT_REFUSE(QVRT_ERR_SLICE_SHAPE, "slice not supported\n");
 
   const QvrtExtent inputSize = qvExtent(input, dims);

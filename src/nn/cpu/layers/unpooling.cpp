@@ -55,8 +55,8 @@ QvrtStatus qvUnpooling_Common(const QvrtImg& pooled, const QvrtImg& reference, c
 QvrtStatus qvUnpooling_c(const QvrtImg& pooled, const QvrtImg& reference, const QvrtPoolingLayer& pool,
                          const QvrtImg& output) {
   if (reference.iImgChnl != pooled.iImgChnl ||
-      std::min({pool.iKernelWth, pool.iKernelHgt, pool.iStrideWth, pool.iStrideHgt, reference.iImgHgt, reference.iImgWth,
-                pooled.iImgHgt, pooled.iImgWth}) < 1) {
+      std::min({pool.iKernelWth, pool.iKernelHgt, pool.iStrideWth, pool.iStrideHgt, reference.iImgHgt,
+                reference.iImgWth, pooled.iImgHgt, pooled.iImgWth}) < 1) {
     return QVRT_REFUSE(QVRT_ERR_POOL_PARAM, "[ERROR] Pooling parameters in unpooling!\n");
   }
   if (!reference.pfImgData || !pooled.pfImgData) {

@@ -50,7 +50,8 @@ QvrtStatus UpSample(const QvrtImg& input, Stride strideX, int strideY, const Qvr
 
 }  // namespace
 
-QvrtStatus qvUpSampling_c(const QvrtImg& input, int strideX, int strideY, const QvrtVect& scale, const QvrtImg& output) {
+QvrtStatus qvUpSampling_c(const QvrtImg& input, int strideX, int strideY, const QvrtVect& scale,
+                          const QvrtImg& output) {
   return UpSample(input, strideX, strideY, scale, output, QVRT_ERR_UPSAMPLE);
 }
 
