@@ -3,6 +3,7 @@
 
 #include "base/plane_image.h"
 #include "base/task_pool.h"
+#include "engine/image/owned_image.h"
 
 namespace zeph {
 
@@ -12,6 +13,10 @@ Result PlaneImage_BGR24ToNV21(TaskPool* pool, const PlaneImage& src, const Plane
 Result PlaneImage_RGB24ToNV21(TaskPool* pool, const PlaneImage& src, const PlaneImage& dst);
 Result PlaneImage_NV21ToBGR24(TaskPool* pool, const PlaneImage& src, const PlaneImage& dst);
 Result PlaneImage_NV21ToRGB24(TaskPool* pool, const PlaneImage& src, const PlaneImage& dst);
+
+/// Our own images have room for the chroma of an odd last column and row, so these write it too.
+Result PlaneImage_BGR24ToNV21(TaskPool* pool, const PlaneImage& src, const OwnedImage& dst);
+Result PlaneImage_RGB24ToNV21(TaskPool* pool, const PlaneImage& src, const OwnedImage& dst);
 
 /// From luma and one chroma pair per pixel (V, U in the first, U, V in the second), rounded, over the area that the
 /// three planes have in common.
