@@ -36,7 +36,7 @@ Result GuidedFilter_Destroy(GuidedFilterCtx** context);
 /// GuidedFilter_Create with an owner; empty without memory.
 Owned<GuidedFilterCtx> GuidedFilter_CreateOwned(MemMgr* memory = nullptr);
 
-/// Copies the guide and computes its statistics, in place of any earlier ones. A guide smaller than `subsample` is used
+/// Copies the guide, in place of any earlier one. A guide smaller than `subsample` is used
 /// in the plain mode. PERR_INVALID_ARG, PERR_UNSUPPORTED for the format, PERR_NO_MEMORY.
 Result GuidedFilter_SetGuide(GuidedFilterCtx* context, TaskPool* pool, const PlaneImage* guide,
                              const GuidedFilterParam* param);
