@@ -307,7 +307,7 @@ ZEPH_API ZephResult VLM_ZEPH_SetProcessMode(ZephHandle handle, int32_t mode);
 /** A non-zero `bDOFChange` lets `i32Level` (0 to 100) set the depth of field. */
 ZEPH_API ZephResult VLM_ZEPH_SetDOFRangeParam(ZephHandle handle, int64_t bDOFChange, int32_t i32Level);
 
-/** A sum of ZEPH_EFFECT_ values below 5; others are refused. */
+/** A sum of ZEPH_EFFECT_ values; 5 and more give PERR_UNSUPPORTED. */
 ZEPH_API ZephResult VLM_ZEPH_SetVozirevEffectMode(ZephHandle handle, int32_t mode);
 
 /** The strength of spin and zoom, 0 to 100. */

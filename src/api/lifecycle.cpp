@@ -106,8 +106,7 @@ ZephResult VLM_ZEPH_Uninit(ZephHandle* handle) {
 }
 
 ZephResult VLM_ZEPH_Reset(ZephHandle handle) {
-  return Exported(__func__, [&]() -> Result {
-    if (!handle) return PERR_INVALID_ARG;
+  return ExportedOn(handle, __func__, [&]() -> Result {
     LogLevel2("VLM_ZEPH_Reset hHandle=: %p,hHandle->m_hSDKHandle=%p", handle, handle->hEnhancer.get());
     const Result result = VLMZPH_Reset(handle->hEnhancer.get());
     handle->i32CaptureMode = VLM_ZEPH_LLS_MODE;  // unlike a new handle's, on purpose
@@ -129,8 +128,7 @@ const VersionInfo* VLM_ZEPH_GetVersion(void) {
 }
 
 ZephResult VLM_ZEPH_SetProjectId(ZephHandle handle, int32_t id) {
-  return Exported(__func__, [&]() -> Result {
-    if (!handle) return PERR_INVALID_ARG;
+  return ExportedOn(handle, __func__, [&]() -> Result {
     handle->i32ProjectId = id;
     LogLevel1("VLM_ZEPH_SetProjectId %d", id);
     return POK;

@@ -60,4 +60,11 @@ Result Exported(const char* name, Body&& body) noexcept {
   return CatchAsResult(body);
 }
 
+/// The same for a function that gives PERR_INVALID_ARG for a null handle.
+template <typename Body>
+Result ExportedOn(ZephHandle handle, const char* name, Body&& body) noexcept {
+  const AutoPerfTimer timer(name);
+  return handle ? CatchAsResult(body) : Result{PERR_INVALID_ARG};
+}
+
 }  // namespace zeph

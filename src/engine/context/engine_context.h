@@ -10,7 +10,6 @@
 #include "engine/context/calibration_state.h"
 #include "engine/context/engine_log.h"
 #include "engine/image/image_mat.h"
-#include "engine/image/owned_image.h"
 
 namespace zeph {
 
@@ -157,7 +156,7 @@ struct RenderSettings {
 /// The renderer, and what the last refocus left behind.
 struct RenderState {
   Owned<VozirevContext> pVozirevCtx;
-  OwnedImage pBokehShape;  ///< GRAY, 71 x 71; empty until a shape is set
+  ImageMat pBokehShape;  ///< 8 bits, 71 x 71; empty until a shape is set
   int32_t i32LastSpotA = 0, i32LastSpotB = 0;
   int32_t i32LastRenderVariant = -1;
   float fBlurFactor = 1.0f;

@@ -1,6 +1,8 @@
 #include "engine/drivers/settings.h"
 
 #include "base/plane_image.h"
+#include "engine/image/mat_views.h"
+#include "engine/image/resize.h"
 
 namespace zeph {
 namespace {
@@ -194,6 +196,23 @@ Result VLMZPH_SetDepthFromDepthCam(EngineContext* engine, const PlaneImage* imag
 Result VLMZPH_SetIRFromDepthCam(EngineContext* engine, const PlaneImage* image) {
   if (!engine) return PERR_INVALID_ARG;
   return StoreGray16(image, engine->pDepthCamIR, engine->i32IRCamW, engine->i32IRCamH);
+}
+
+Result VLMZPH_SetArtBokehMask(EngineContext* engine, const PlaneImage* shape) {
+  constexpr int kSide = 71;
+  if (!engine || !shape || !shape->pPlane[0]) return PERR_INVALID_ARG;
+  const int side = shape->i32Width;
+  if (shape->i32Height != side || (side != kSide && side != 2 * kSide)) return PERR_INVALID_ARG;
+  ImageMat given, stored;
+  ImageMat_InitWithData(given, shape->pPlane[0], side, side, shape->i32Pitch[0], IMT_U8C1);
+  if (given.empty()) return PERR_INVALID_ARG;
+
+  ResizeTables tables;
+  RETURN_IF_FAILED(ImageMat_BuildResizeTables(nullptr, given.size(), 1, {kSide, kSide}, tables));
+  RETURN_IF_FAILED(ImageMat_Create(stored, kSide, kSide, IMT_U8C1));
+  RETURN_IF_FAILED(ImageMat_ResizeBilinearU8(nullptr, given, stored, tables));
+  engine->pBokehShape = stored;
+  return POK;
 }
 
 int64_t VLMZPH_GetArtBokehState(const EngineContext* engine) {

@@ -60,6 +60,9 @@ Result VLMZPH_SetDepthCamParam2(EngineContext* engine, const void* words, int32_
 Result VLMZPH_SetDepthFromDepthCam(EngineContext* engine, const PlaneImage* image);
 Result VLMZPH_SetIRFromDepthCam(EngineContext* engine, const PlaneImage* image);
 
+/// Copies a shape of 71 x 71 8-bit samples, or halves one of 142 x 142. A pitch of 0 means packed rows.
+Result VLMZPH_SetArtBokehMask(EngineContext* engine, const PlaneImage* shape);
+
 /// Not a result code: the spot flag of the last refocus (but PERR_INVALID_ARG for a null engine).
 int64_t VLMZPH_GetArtBokehState(const EngineContext* engine);
 
