@@ -1,5 +1,7 @@
 #include "platform/memory.h"
 
+#include <sys/mman.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <memory>
@@ -19,6 +21,8 @@ constexpr bool kServeFromArenas = true;
 // Beyond any real need. Refusing it here keeps the size arithmetic below from overflowing.
 constexpr size_t kMaxBlockBytes = size_t{1} << 34;
 
+constexpr size_t kHugePageBytes = size_t{2} << 20;
+
 std::atomic<int64_t> successesBeforeFailure{-1};
 std::atomic<int> fillValue{-1};
 std::atomic<int64_t> liveBlocks{0};
@@ -31,8 +35,14 @@ struct alignas(kMemAlignment) Run {
 
 bool IsOrderedFailure() { return successesBeforeFailure.load() >= 0 && successesBeforeFailure.fetch_sub(1) == 0; }
 
+/// Touching a fresh image page by page can cost more than the kernel that fills it, so large blocks ask for huge pages.
 void* AllocateFromHeap(size_t bytes) {
   void* block = nullptr;
+  if (bytes >= kHugePageBytes) {
+    if (posix_memalign(&block, kHugePageBytes, bytes) != 0) return nullptr;
+    madvise(block, bytes, MADV_HUGEPAGE);
+    return block;
+  }
   return posix_memalign(&block, kMemAlignment, bytes == 0 ? 1 : bytes) == 0 ? block : nullptr;
 }
 

@@ -33,7 +33,7 @@ TEST(Dumps, WriteTheInputsUnderTheirNames) {
   const TestImage image(PIXEL_NV21, 4, 2, 1);
   const CaptureMetadata metadata{.faceRects = {Rect{1, 2, 3, 4}}, .faceOrients = {3}, .facenum = 1};
   const uint8_t record[] = {'m', 'a', 'p'};
-  EXPECT_EQ(ZEPH_DumpDisparityInputs({folder.path(), 77, true}, image, image, metadata, {.stCaliParams = {0.5f}}), POK);
+  EXPECT_EQ(ZEPH_DumpDisparityInputs({folder.path(), 77, true}, image, image, metadata, {.stCaliParams = {{0.5f}}}), POK);
   EXPECT_EQ(ZEPH_DumpVozirevInputs({folder.path(), 78}, image, metadata, record, {{}, 40}), POK);
 
   EXPECT_EQ(folder.read("VLMZEPHRIGHT_77_1_4X2.NV21").size(), 2 * 5u + 6u);

@@ -1,5 +1,6 @@
 #include "api/debug/dumps.h"
 
+#include <bit>
 #include <cstdarg>
 #include <initializer_list>
 
@@ -96,8 +97,9 @@ Result ZEPH_DumpCropSize(const char* path, const CameraSetup& cameras) {
 }
 
 Result ZEPH_DumpCalibration(const char* path, const StereoCalibParams& calibration) {
+  const auto values = std::bit_cast<std::array<float, 30>>(calibration);
   return WriteFile(path, [&](FILE* file) {
-    for (size_t i = 0; i < calibration.size(); ++i) std::fprintf(file, "%s%f", i == 0 ? "" : "\r\n", calibration[i]);
+    for (size_t i = 0; i < values.size(); ++i) std::fprintf(file, "%s%f", i == 0 ? "" : "\r\n", values[i]);
   });
 }
 
@@ -142,7 +144,7 @@ Result ZEPH_DumpVozirevInputs(const DumpTarget& target, const PlaneImage& source
   return FirstFailure({
       DumpNamedImage(target, target.right ? "VLMZEPHRIGHT_Vozirev" : "VLMZEPH_Vozirev", 0, source),
       ZEPH_DumpMetadata(ImagePath(target, Prefix(target), 0, source, "_metadata.txt"), metadata, "0", param.lBlurIntensity),
-      record.empty() ? POK : WriteFile(ImagePath(target, Prefix(target), 0, source, ".disp"), writeRecord),
+      record.empty() ? Result{POK} : WriteFile(ImagePath(target, Prefix(target), 0, source, ".disp"), writeRecord),
   });
 }
 
