@@ -10,7 +10,8 @@ using namespace zeph;
 namespace {
 
 Result CopyShape(const PlaneImage& shape, OwnedImage& kept) {
-  const bool fits = !kept.empty() && kept.u32Format == shape.u32Format && PlaneImage_Size(kept) == PlaneImage_Size(shape) &&
+  const bool fits = !kept.empty() && kept.u32Format == shape.u32Format &&
+                    PlaneImage_Size(kept) == PlaneImage_Size(shape) &&
                     std::ranges::equal(kept.i32Pitch, shape.i32Pitch);
   if (!fits) RETURN_IF_FAILED(ZEPH_AllocImageLike(shape, kept));
   // A shape without a pitch has packed rows, as the copy then has.
@@ -63,9 +64,11 @@ int64_t VLM_ZEPH_GetArtBokehState(ZephHandle handle) {
   });
 }
 
-ZephResult VLM_ZEPH_SetArtBokehStateParam(ZephHandle handle, int32_t i32ShineTh0, int32_t i32ShineTh1, int32_t i32ShineTh2) {
+ZephResult VLM_ZEPH_SetArtBokehStateParam(ZephHandle handle, int32_t i32ShineTh0, int32_t i32ShineTh1,
+                                          int32_t i32ShineTh2) {
   return ExportedOn(handle, __func__, [&] {
-    LogLevel2("VLM_ZEPH_SetArtBokehStateParam i32ShineTh0=%d,i32ShineTh1=%d,i32ShineTh2=%d ", i32ShineTh0, i32ShineTh1, i32ShineTh2);
+    LogLevel2("VLM_ZEPH_SetArtBokehStateParam i32ShineTh0=%d,i32ShineTh1=%d,i32ShineTh2=%d ", i32ShineTh0, i32ShineTh1,
+              i32ShineTh2);
     const Result result = VLMZPH_SetArtBokehStateParam(handle->hEnhancer.get(), i32ShineTh0, i32ShineTh1, i32ShineTh2);
     LogLevel2("VLMZPH_SetArtBokehStateParam ret=%ld ", result);
     LogLevel2("VLM_ZEPH_SetArtBokehStateParam ret=%ld ", result);

@@ -48,7 +48,8 @@ ZephResult VLM_ZEPH_SetHDRCaptureParam(ZephHandle handle, const HDRRect* rect) {
   return ExportedOn(handle, __func__, [&] {
     if (!rect) return;
     handle->rtHDR = *rect;
-    LogLevel2("VLM_ZEPH_SetHDRCaptureParam left = %d,top=%d,right=%d,bottom=%d", rect->left, rect->top, rect->right, rect->bottom);
+    LogLevel2("VLM_ZEPH_SetHDRCaptureParam left = %d,top=%d,right=%d,bottom=%d", rect->left, rect->top, rect->right,
+              rect->bottom);
   });
 }
 

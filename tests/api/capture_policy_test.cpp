@@ -17,10 +17,11 @@ int32_t Apply(ZephHandle handle, const DisparityBlobHeader& header, int32_t inte
 TEST(CapturePolicy, ScalesTheIntensity) {
   const struct {
     int32_t mode, effect, smallFace, capturedWidth, asked, expected, path;
-  } cases[] = {{1, 0, 0, 2000, 50, 30, 2},  {1, 0, 0, 2000, 100, 70, 2},  {1, 0, 0, 4000, 50, 15, 2},
-               {3, 0, 0, 2000, 10, 85, 1},  {4, 0, 0, 2000, 100, 600, 1}, {4, 0, 0, 2000, 101, 227, 1},
-               {3, 0, 1, 2000, 90, 120, 1}, {2, 4, 0, 2000, 90, 16, 2},   {3, 2, 0, 2000, 50, 20, 1},
-               {3, 0, 0, 2000, INT32_MAX, INT32_MAX, 1}};
+  } cases[] = {{1, 0, 0, 2000, 50, 30, 2},   {1, 0, 0, 2000, 100, 70, 2},
+               {1, 0, 0, 4000, 50, 15, 2},   {3, 0, 0, 2000, 10, 85, 1},
+               {4, 0, 0, 2000, 100, 600, 1}, {4, 0, 0, 2000, 101, 227, 1},
+               {3, 0, 1, 2000, 90, 120, 1},  {2, 4, 0, 2000, 90, 16, 2},
+               {3, 2, 0, 2000, 50, 20, 1},   {3, 0, 0, 2000, INT32_MAX, INT32_MAX, 1}};
   for (const auto& row : cases) {
     const Handle handle(row.mode);
     handle->i32EffectMode = row.effect;

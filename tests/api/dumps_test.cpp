@@ -33,14 +33,16 @@ TEST(Dumps, WriteTheInputsUnderTheirNames) {
   const TestImage image(PIXEL_NV21, 4, 2, 1);
   const CaptureMetadata metadata{.faceRects = {Rect{1, 2, 3, 4}}, .faceOrients = {3}, .facenum = 1};
   const uint8_t record[] = {'m', 'a', 'p'};
-  EXPECT_EQ(ZEPH_DumpDisparityInputs({folder.path(), 77, true}, image, image, metadata, {.stCaliParams = {{0.5f}}}), POK);
+  EXPECT_EQ(ZEPH_DumpDisparityInputs({folder.path(), 77, true}, image, image, metadata, {.stCaliParams = {{0.5f}}}),
+            POK);
   EXPECT_EQ(ZEPH_DumpVozirevInputs({folder.path(), 78}, image, metadata, record, {{}, 40}), POK);
 
   EXPECT_EQ(folder.read("VLMZEPHRIGHT_77_1_4X2.NV21").size(), 2 * 5u + 6u);
   EXPECT_TRUE(folder.read("VLMZEPHRIGHT_77_zephpair_cali_decoded.txt").starts_with("0.500000\r\n0.000000"));
   EXPECT_TRUE(folder.read("VLMZEPHRIGHT_77_cropsize.txt").starts_with("[0]\ni32MainWidth_CropNoScale=0\n"));
-  EXPECT_TRUE(folder.read("VLMZEPH_78_0_4X2_metadata.txt")
-                  .ends_with("i32BlurIntensity=40\nfacenum=1\n[0_face_0]\nleft=1\ntop=2\nright=3\nbottom=4\norient=3\n"));
+  EXPECT_TRUE(
+      folder.read("VLMZEPH_78_0_4X2_metadata.txt")
+          .ends_with("i32BlurIntensity=40\nfacenum=1\n[0_face_0]\nleft=1\ntop=2\nright=3\nbottom=4\norient=3\n"));
   EXPECT_EQ(folder.read("VLMZEPH_78_0_4X2.disp"), "map");
 }
 

@@ -9,12 +9,11 @@ TEST(ImageHelpers, AllocatesWhatTheLayoutNeedsAndNothingForNonsense) {
   const struct {
     PlaneImage shape;
     int32_t align, bytes;
-  } cases[] = {{{PIXEL_NV21, 5, 3}, 0, 20},          {{PIXEL_NV21, 5, 3}, 4, 32},
-               {{PIXEL_YV12, 6, 4}, 0, 36},          {{PIXEL_I422H, 6, 3}, 0, 36},
-               {{PIXEL_I422V, 6, 4}, 0, 48},         {{PIXEL_RGB24, 5, 2, {}, {16}}, 0, 32},
-               {{PIXEL_GRAY32, 4, 4}, 0, 0},         {{PIXEL_RAW10RGGB10, 4, 4}, 0, 0},
-               {{PIXEL_GRAY, -4, -4}, 0, 0},         {{PIXEL_BGRA32, 1 << 30, 4}, 0, 0},
-               {{PIXEL_GRAY, 65536, 65537}, 0, 0},   {{PIXEL_NV12, 8, 8, {}, {8, 4}}, 0, 0}};
+  } cases[] = {
+      {{PIXEL_NV21, 5, 3}, 0, 20},        {{PIXEL_NV21, 5, 3}, 4, 32},        {{PIXEL_YV12, 6, 4}, 0, 36},
+      {{PIXEL_I422H, 6, 3}, 0, 36},       {{PIXEL_I422V, 6, 4}, 0, 48},       {{PIXEL_RGB24, 5, 2, {}, {16}}, 0, 32},
+      {{PIXEL_GRAY32, 4, 4}, 0, 0},       {{PIXEL_RAW10RGGB10, 4, 4}, 0, 0},  {{PIXEL_GRAY, -4, -4}, 0, 0},
+      {{PIXEL_BGRA32, 1 << 30, 4}, 0, 0}, {{PIXEL_GRAY, 65536, 65537}, 0, 0}, {{PIXEL_NV12, 8, 8, {}, {8, 4}}, 0, 0}};
   for (const auto& [shape, align, bytes] : cases) {
     OwnedImage image;
     static_cast<PlaneImage&>(image) = shape;

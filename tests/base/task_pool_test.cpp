@@ -43,7 +43,9 @@ TEST(TaskPool, TwoThreadsWaitInShuffledOrderAndEachTaskRunsOnce) {
       std::array<int, 16> runs{};
       std::vector<std::pair<int32_t, int*>> posted;
       for (int& count : runs) {
-        posted.emplace_back(TaskPool_Post(pool.get(), [](void* p) { ++*static_cast<int*>(p); }, &count), &count);
+        posted.emplace_back(TaskPool_Post(
+                                pool.get(), [](void* p) { ++*static_cast<int*>(p); }, &count),
+                            &count);
       }
       std::ranges::shuffle(posted, random);
       for (const auto& [id, count] : posted) {
@@ -66,7 +68,9 @@ TEST(TaskPool, AFullQueueRefusesAndTheCallerDoesTheBands) {
   EXPECT_EQ(TaskPool_Wait(pool.get(), PRIM_ERR_QUEUE_FULL), PRIM_OK);
 
   std::vector<RowRange> bands;
-  EXPECT_EQ(RunBands(pool.get(), 3, 17, [&](RowRange rows) { bands.push_back(rows); }, 2), POK);
+  EXPECT_EQ(RunBands(
+                pool.get(), 3, 17, [&](RowRange rows) { bands.push_back(rows); }, 2),
+            POK);
   EXPECT_EQ(bands, (std::vector<RowRange>{{0, 4}, {4, 8}, {8, 17}}));
 }
 

@@ -114,7 +114,8 @@ DisparityBlobHeader ZEPH_ParseBlobHeader(const DisparityData& data) {
   uint32_t version = 0;
   if (!data.pBlobData || std::cmp_less(data.i32BlobDataSize, sizeof version)) return header;
   PMemCpy(&version, data.pBlobData, sizeof version);
-  if (std::cmp_less_equal(HeaderBytes(version), data.i32BlobDataSize)) PMemCpy(&header, data.pBlobData, HeaderBytes(version));
+  if (std::cmp_less_equal(HeaderBytes(version), data.i32BlobDataSize))
+    PMemCpy(&header, data.pBlobData, HeaderBytes(version));
   return header;
 }
 

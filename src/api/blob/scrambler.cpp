@@ -29,7 +29,8 @@ Result DrawPermutation(KeyStream& keys, size_t count, Buffer<uint32_t>& places) 
   RETURN_IF_FAILED(places.allocate(count));
   std::iota(places.begin(), places.end(), 0u);
   keys.next();  // the seed itself takes no part in the shuffle
-  for (auto open = static_cast<uint32_t>(count); open > 1; --open) std::swap(places[open - 1], places[keys.next() % open]);
+  for (auto open = static_cast<uint32_t>(count); open > 1; --open)
+    std::swap(places[open - 1], places[keys.next() % open]);
   return POK;
 }
 
@@ -49,7 +50,8 @@ Result BufUnscramble(std::span<const uint8_t> scrambled, std::span<uint8_t> plai
   Buffer<uint8_t> shuffled;
   RETURN_IF_FAILED(DrawPermutation(keys, plain.size(), places));
   RETURN_IF_FAILED(shuffled.allocate(plain.size()));
-  for (size_t i = 0; i < plain.size(); ++i) shuffled[i] = scrambled[i] ^ (i == 0 ? seed : scrambled[i - 1]) ^ keys.next();
+  for (size_t i = 0; i < plain.size(); ++i)
+    shuffled[i] = scrambled[i] ^ (i == 0 ? seed : scrambled[i - 1]) ^ keys.next();
   for (size_t i = 0; i < plain.size(); ++i) plain[i] = shuffled[places[i]];
   return POK;
 }
@@ -66,6 +68,8 @@ Result TransformInPlace(std::span<uint8_t> mask, uint32_t seed, decltype(BufScra
 }  // namespace
 
 Result ZEPH_ScrambleMask(std::span<uint8_t> mask, uint32_t seed) { return TransformInPlace(mask, seed, BufScramble); }
-Result ZEPH_UnscrambleMask(std::span<uint8_t> mask, uint32_t seed) { return TransformInPlace(mask, seed, BufUnscramble); }
+Result ZEPH_UnscrambleMask(std::span<uint8_t> mask, uint32_t seed) {
+  return TransformInPlace(mask, seed, BufUnscramble);
+}
 
 }  // namespace zeph

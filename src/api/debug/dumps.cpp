@@ -89,10 +89,11 @@ Result ZEPH_DumpImage(const PlaneImage* image, const char* path) {
 
 Result ZEPH_DumpCropSize(const char* path, const CameraSetup& cameras) {
   return WriteStore(path, [&](IniFile& store) {
-    SetKeys(store, "0", {{"i32MainWidth_CropNoScale", cameras.i32MainWidth_CropNoScale},
-                         {"i32MainHeight_CropNoScale", cameras.i32MainHeight_CropNoScale},
-                         {"i32AuxWidth_CropNoScale", cameras.i32AuxWidth_CropNoScale},
-                         {"i32AuxHeight_CropNoScale", cameras.i32AuxHeight_CropNoScale}});
+    SetKeys(store, "0",
+            {{"i32MainWidth_CropNoScale", cameras.i32MainWidth_CropNoScale},
+             {"i32MainHeight_CropNoScale", cameras.i32MainHeight_CropNoScale},
+             {"i32AuxWidth_CropNoScale", cameras.i32AuxWidth_CropNoScale},
+             {"i32AuxHeight_CropNoScale", cameras.i32AuxHeight_CropNoScale}});
   });
 }
 
@@ -107,17 +108,27 @@ Result ZEPH_DumpMetadata(const char* path, const CaptureMetadata& metadata, cons
                          std::optional<int32_t> blurIntensity) {
   if (!section) return PERR_INVALID_ARG;
   return WriteStore(path, [&](IniFile& store) {
-    SetKeys(store, section, {{"ptFocus_x", metadata.ptFocus.x}, {"ptFocus_y", metadata.ptFocus.y},
-        {"bFocusRectValid", metadata.bFocusRectValid}, {"rtFocus_left", metadata.rtFocus.left},
-        {"rtFocus_top", metadata.rtFocus.top}, {"rtFocus_right", metadata.rtFocus.right},
-        {"rtFocus_bottom", metadata.rtFocus.bottom}, {"i32SceneMode", metadata.i32SceneMode},
-        {"i32LowlightISO", metadata.i32LowlightISO}, {"i32CameraRoll", metadata.i32CameraRoll}});
+    SetKeys(store, section,
+            {{"ptFocus_x", metadata.ptFocus.x},
+             {"ptFocus_y", metadata.ptFocus.y},
+             {"bFocusRectValid", metadata.bFocusRectValid},
+             {"rtFocus_left", metadata.rtFocus.left},
+             {"rtFocus_top", metadata.rtFocus.top},
+             {"rtFocus_right", metadata.rtFocus.right},
+             {"rtFocus_bottom", metadata.rtFocus.bottom},
+             {"i32SceneMode", metadata.i32SceneMode},
+             {"i32LowlightISO", metadata.i32LowlightISO},
+             {"i32CameraRoll", metadata.i32CameraRoll}});
     if (blurIntensity) IniFile_SetInt(store, section, "i32BlurIntensity", *blurIntensity);
     IniFile_SetInt(store, section, "facenum", metadata.facenum);
     for (int face = 0; face < std::min(metadata.facenum, kMaxCaptureBoxes); ++face) {
       const Rect& box = metadata.faceRects[face];
-      SetKeys(store, Path("%s_face_%d", section, face), {{"left", box.left}, {"top", box.top}, {"right", box.right},
-          {"bottom", box.bottom}, {"orient", metadata.faceOrients[face]}});
+      SetKeys(store, Path("%s_face_%d", section, face),
+              {{"left", box.left},
+               {"top", box.top},
+               {"right", box.right},
+               {"bottom", box.bottom},
+               {"orient", metadata.faceOrients[face]}});
     }
   });
 }
@@ -143,7 +154,8 @@ Result ZEPH_DumpVozirevInputs(const DumpTarget& target, const PlaneImage& source
   const auto writeRecord = [&](FILE* file) { std::fwrite(record.data(), 1, record.size(), file); };
   return FirstFailure({
       DumpNamedImage(target, target.right ? "VLMZEPHRIGHT_Vozirev" : "VLMZEPH_Vozirev", 0, source),
-      ZEPH_DumpMetadata(ImagePath(target, Prefix(target), 0, source, "_metadata.txt"), metadata, "0", param.lBlurIntensity),
+      ZEPH_DumpMetadata(ImagePath(target, Prefix(target), 0, source, "_metadata.txt"), metadata, "0",
+                        param.lBlurIntensity),
       record.empty() ? Result{POK} : WriteFile(ImagePath(target, Prefix(target), 0, source, ".disp"), writeRecord),
   });
 }

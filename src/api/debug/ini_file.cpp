@@ -77,7 +77,8 @@ bool IniFile_Save(const IniFile& store) {
   if (!file) return false;
   for (const IniSection& section : store.sections) {
     std::fprintf(file.get(), "[%s]\n", section.name.c_str());
-    for (const IniKey& entry : section.keys) std::fprintf(file.get(), "%s=%s\n", entry.key.c_str(), entry.value.c_str());
+    for (const IniKey& entry : section.keys)
+      std::fprintf(file.get(), "%s=%s\n", entry.key.c_str(), entry.value.c_str());
   }
   return File_Flush(file.get());
 }
