@@ -33,7 +33,7 @@ cv::Mat Texture(int type, int grain) {
 
 struct Scene {
   cv::Mat a = Texture(CV_8UC1, 10), b = Texture(CV_8UC1, 10), mask = Texture(CV_8UC1, 500) > 128, out = a.clone();
-  cv::Mat colour = Texture(CV_8UC3, 10), colourOut = colour.clone();
+  cv::Mat colour = Texture(CV_8UC3, 10), colourOut = colour.clone(), chroma = Texture(CV_8UC2, 10) / 8;
   View<uint8_t> src = AsView(a), other = AsView(b), weight = AsView(mask), dst = AsView(out);
 };
 
@@ -61,7 +61,7 @@ void DomainTransform(Scene& s) {
 }
 
 void JointMedian(Scene& s) {
-  Median_JointWeighted(nullptr, nullptr, s.src.crop({0, 0, 1000, 750}), s.other, AsView<Pixel2>(s.colour), s.weight,
+  Median_JointWeighted(nullptr, nullptr, s.src.crop({0, 0, 1000, 750}), s.other, AsView<Pixel2>(s.chroma), s.weight,
                        s.dst, {19, 0, 24, 16, 8});
 }
 

@@ -18,7 +18,7 @@ ZEPH_VECTORISED void ExtendColumnSpans(const uint8_t* __restrict row, PixelSpan*
   for (int x = 0; x < width; ++x) {
     const bool valid = row[x] != 0;
     const int16_t first = spans[x].first, end = spans[x].end;
-    spans[x].first = valid & (first < 0) ? y : first;
+    spans[x].first = (valid & (first < 0)) ? y : first;
     spans[x].end = valid ? static_cast<int16_t>(y + 1) : end;
   }
 }

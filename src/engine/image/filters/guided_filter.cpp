@@ -30,14 +30,41 @@ bool IsValid(const GuidedFilterParam& param) {
   return modeKnown && param.eps > 0 && param.radius >= 0;
 }
 
-/// Separates the channels of `image`, shrunk to `size`.
-Result SplitChannels(MemMgr* memory, TaskPool* pool, const PlaneImage& image, Size size, ChannelPlanes& planes) {
-  const int channels = ChannelsOf(image);
-  for (int channel = 0; channel < channels; ++channel) {
-    RETURN_IF_FAILED(planes[channel].allocate(size, memory));
-    RETURN_IF_FAILED(
-        GuidedFilter_DownsampleU8(memory, pool, PlaneImage_Plane(image, 0), channels, channel, planes[channel]));
+ZEPH_VECTORISED void SplitRow(const uint8_t* __restrict pixels, uint8_t* __restrict first, uint8_t* __restrict second,
+                              uint8_t* __restrict third, int width) {
+  for (int x = 0; x < width; ++x) {
+    first[x] = pixels[3 * x];
+    second[x] = pixels[3 * x + 1];
+    third[x] = pixels[3 * x + 2];
   }
+}
+
+Result SplitChannels(MemMgr* memory, TaskPool* pool, const PlaneImage& image, ChannelPlanes& planes) {
+  const int channels = ChannelsOf(image);
+  for (int channel = 0; channel < channels; ++channel)
+    RETURN_IF_FAILED(planes[channel].allocate(PlaneImage_Size(image), memory));
+  const ConstView<uint8_t> pixels = PlaneImage_Plane(image, 0);
+  return RunBands(pool, pixels.height, [&](RowRange rows) {
+    if (channels == 1) return View_Copy(pixels.rows(rows), planes[0].rows(rows));
+    for (int y = rows.begin; y < rows.end; ++y) {
+      SplitRow(pixels.row(y), planes[0].row(y), planes[1].row(y), planes[2].row(y), image.i32Width);
+    }
+  });
+}
+
+Result Shrink(MemMgr* memory, TaskPool* pool, ConstView<uint8_t> plane, Size size, Plane<uint8_t>& shrunk) {
+  RETURN_IF_FAILED(shrunk.allocate(size, memory));
+  return GuidedFilter_DownsampleU8(memory, pool, plane, shrunk);
+}
+
+/// Copies the channels of `image` at the working size.
+Result PrepareSource(MemMgr* memory, TaskPool* pool, const PlaneImage& image, Size size, ChannelPlanes& planes) {
+  if (size == PlaneImage_Size(image)) return SplitChannels(memory, pool, image, planes);
+  if (ChannelsOf(image) == 1) return Shrink(memory, pool, PlaneImage_Plane(image, 0), size, planes[0]);
+  ChannelPlanes fullSize;
+  RETURN_IF_FAILED(SplitChannels(memory, pool, image, fullSize));
+  for (int channel = 0; channel < 3; ++channel)
+    RETURN_IF_FAILED(Shrink(memory, pool, fullSize[channel], size, planes[channel]));
   return POK;
 }
 
@@ -47,7 +74,7 @@ Result FilterChannels(const GuidedFilterCtx& context, TaskPool* pool, const Plan
   const ChannelPlanes& working = context.shrunkGuide[0].empty() ? context.guide : context.shrunkGuide;
   ChannelPlanes sources;
   Buffer<GuidedTap> columnTaps;
-  RETURN_IF_FAILED(SplitChannels(context.memory, pool, src, working[0].size(), sources));
+  RETURN_IF_FAILED(PrepareSource(context.memory, pool, src, working[0].size(), sources));
   RETURN_IF_FAILED(GuidedFilter_BuildTaps(columnTaps, working[0].width, dst.i32Width, context.memory));
   GuidedJob job{.guide = {context.guide[0], context.guide[1], context.guide[2]},
                 .workingGuide = {working[0], working[1], working[2]},
@@ -120,11 +147,10 @@ Result GuidedFilter_SetGuide(GuidedFilterCtx* context, TaskPool* pool, const Pla
   const bool fast = param->mode == GUIDED_FILTER_FAST && std::min(size.width, size.height) >= param->subsample;
   const int factor = fast ? param->subsample : 1;
   *context = {.memory = context->memory, .radius = param->radius / factor, .eps = param->eps};
-  RETURN_IF_FAILED(SplitChannels(context->memory, pool, *guide, size, context->guide));
+  RETURN_IF_FAILED(SplitChannels(context->memory, pool, *guide, context->guide));
   for (int channel = 0; factor > 1 && channel < ChannelsOf(*guide); ++channel) {
-    Plane<uint8_t>& shrunk = context->shrunkGuide[channel];
-    RETURN_IF_FAILED(shrunk.allocate({size.width / factor, size.height / factor}, context->memory));
-    RETURN_IF_FAILED(GuidedFilter_DownsampleU8(context->memory, pool, context->guide[channel], 1, 0, shrunk));
+    RETURN_IF_FAILED(Shrink(context->memory, pool, context->guide[channel], {size.width / factor, size.height / factor},
+                            context->shrunkGuide[channel]));
   }
   context->channels = ChannelsOf(*guide);
   return POK;

@@ -15,17 +15,10 @@ uint8_t RoundBothPasses(int sum) {
   return static_cast<uint8_t>((sum + kFullWeight * kFullWeight / 2) >> (2 * kWeightBits));
 }
 
-template <int kChannels>
 ZEPH_VECTORISED void MixRows(const uint8_t* upper, const uint8_t* lower, uint8_t weight, uint16_t* __restrict mixed,
                              int width) {
-  for (int x = 0; x < width; ++x) {
-    mixed[x] = static_cast<uint16_t>(upper[kChannels * x] * (kFullWeight - weight) + lower[kChannels * x] * weight);
-  }
-}
-
-template <int kChannels>
-ZEPH_VECTORISED void TakeChannel(const uint8_t* pixels, uint8_t* __restrict dst, int width) {
-  for (int x = 0; x < width; ++x) dst[x] = pixels[kChannels * x];
+  for (int x = 0; x < width; ++x)
+    mixed[x] = static_cast<uint16_t>(upper[x] * (kFullWeight - weight) + lower[x] * weight);
 }
 
 ZEPH_VECTORISED void HalveRow(const uint16_t* mixed, uint8_t* __restrict dst, int width) {
@@ -37,29 +30,6 @@ void ShrinkRow(const uint16_t* mixed, int srcWidth, std::span<const GuidedTap> t
   for (const GuidedTap& tap : taps) {
     *dst++ = RoundBothPasses(mixed[tap.index] * kFullWeight + (mixed[tap.next] - mixed[tap.index]) * WeightOf(tap));
   }
-}
-
-template <int kChannels>
-Result DownsampleChannel(MemMgr* memory, TaskPool* pool, ConstView<uint8_t> src, int channel, View<uint8_t> dst) {
-  const Size size{src.width / kChannels, src.height};
-  if (size == dst.size()) {
-    return RunBands(pool, dst.height, [&](RowRange rows) {
-      for (int y = rows.begin; y < rows.end; ++y) TakeChannel<kChannels>(src.row(y) + channel, dst.row(y), dst.width);
-    });
-  }
-  Buffer<GuidedTap> columns;
-  RETURN_IF_FAILED(GuidedFilter_BuildTaps(columns, size.width, dst.width, memory));
-  return RunBands(pool, dst.height, [&](RowRange rows) -> Result {
-    Buffer<uint16_t> mixed;
-    RETURN_IF_FAILED(mixed.allocate(size.width, memory));
-    for (int y = rows.begin; y < rows.end; ++y) {
-      const GuidedTap tap = GuidedFilter_TapAt(y, size.height, dst.height);
-      MixRows<kChannels>(src.row(tap.index) + channel, src.row(tap.next) + channel, static_cast<uint8_t>(WeightOf(tap)),
-                         mixed.data(), size.width);
-      ShrinkRow(mixed.data(), size.width, columns.span(), dst.row(y));
-    }
-    return POK;
-  });
 }
 
 ZEPH_VECTORISED void DoubleRow(const float* __restrict src, int width, float* __restrict dst) {
@@ -90,9 +60,19 @@ Result GuidedFilter_BuildTaps(Buffer<GuidedTap>& taps, int srcLength, int dstLen
   return POK;
 }
 
-Result GuidedFilter_DownsampleU8(MemMgr* memory, TaskPool* pool, ConstView<uint8_t> src, int channels, int channel,
-                                 View<uint8_t> dst) {
-  return (channels == 1 ? DownsampleChannel<1> : DownsampleChannel<3>)(memory, pool, src, channel, dst);
+Result GuidedFilter_DownsampleU8(MemMgr* memory, TaskPool* pool, ConstView<uint8_t> src, View<uint8_t> dst) {
+  Buffer<GuidedTap> columns;
+  RETURN_IF_FAILED(GuidedFilter_BuildTaps(columns, src.width, dst.width, memory));
+  return RunBands(pool, dst.height, [&](RowRange rows) -> Result {
+    Buffer<uint16_t> mixed;
+    RETURN_IF_FAILED(mixed.allocate(src.width, memory));
+    for (int y = rows.begin; y < rows.end; ++y) {
+      const GuidedTap tap = GuidedFilter_TapAt(y, src.height, dst.height);
+      MixRows(src.row(tap.index), src.row(tap.next), static_cast<uint8_t>(WeightOf(tap)), mixed.data(), src.width);
+      ShrinkRow(mixed.data(), src.width, columns.span(), dst.row(y));
+    }
+    return POK;
+  });
 }
 
 void GuidedFilter_UpsampleRow(const float* src, int srcWidth, std::span<const GuidedTap> taps, float* dst) {

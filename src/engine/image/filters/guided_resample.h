@@ -18,10 +18,8 @@ GuidedTap GuidedFilter_TapAt(int position, int srcLength, int dstLength);
 /// One tap for every destination position.
 Result GuidedFilter_BuildTaps(Buffer<GuidedTap>& taps, int srcLength, int dstLength, MemMgr* memory);
 
-/// Shrinks one channel of `src`, whose pixels are `channels` (1 or 3) bytes, with weights in 128ths. At equal sizes
-/// that just separates the channel.
-Result GuidedFilter_DownsampleU8(MemMgr* memory, TaskPool* pool, ConstView<uint8_t> src, int channels, int channel,
-                                 View<uint8_t> dst);
+/// Shrinks with weights in 128ths.
+Result GuidedFilter_DownsampleU8(MemMgr* memory, TaskPool* pool, ConstView<uint8_t> src, View<uint8_t> dst);
 
 /// Enlarges a row to one value per tap.
 void GuidedFilter_UpsampleRow(const float* src, int srcWidth, std::span<const GuidedTap> taps, float* dst);

@@ -1,5 +1,4 @@
 #include <cmath>
-#include <optional>
 
 #include "base/bands.h"
 #include "base/vectorised.h"
@@ -49,63 +48,78 @@ Result BuildTables(JointMedian& filter, const JointMedianParam& param, MemMgr* m
   return POK;
 }
 
-/// The lowest and the highest sample of each of `count` windows side by side.
-ZEPH_VECTORISED void FindValueRanges(const uint8_t* centres, std::span<const Sample> samples,
-                                     uint8_t* __restrict lowest, uint8_t* __restrict highest, int count) {
-  std::fill_n(lowest, count, 255);
-  std::fill_n(highest, count, 0);
-  for (const Sample& sample : samples) {
-    const uint8_t* values = centres + sample.value;
-    for (int i = 0; i < count; ++i) {
-      const uint8_t value = values[i], low = lowest[i], high = highest[i];
-      lowest[i] = value < low ? value : low;
-      highest[i] = value > high ? value : high;
+/// The windows of pixels side by side, worked on together, so that their sums do not wait for one another.
+struct Run {
+  const uint8_t* values;
+  const uint8_t* luma;
+  const uint8_t* chroma;
+  int count;
+  std::span<const uint8_t> wanted;  ///< the pixels to be filtered
+};
+
+using RunWeights = std::array<float, kRunLength>;
+
+/// The lowest and the highest value in every second row.
+ZEPH_VECTORISED std::pair<int, int> FindValueRange(ConstView<uint8_t> values) {
+  uint8_t lowest = 255, highest = 0;
+  for (int y = 0; y < values.height; y += 2) {
+    for (const uint8_t value : std::span(values.row(y), values.width)) {
+      lowest = value < lowest ? value : lowest;
+      highest = value > highest ? value : highest;
     }
   }
+  return {lowest, highest};
 }
 
-/// Nothing when no sample has any weight.
-std::optional<uint8_t> WeightedMedian(const JointMedian& filter, int x, int y, uint8_t lowest, uint8_t highest) {
-  const uint8_t *values = &filter.values.at(x, y), *luma = &filter.luma.at(x, y), *chroma = &filter.chroma.at(2 * x, y);
-  const auto weightOf = [&](const Sample& sample) {
-    const int colourDistance =
-        std::abs(chroma[sample.chroma] - chroma[0]) + std::abs(chroma[sample.chroma + 1] - chroma[1]);
-    return filter.lumaWeights[std::abs(luma[sample.luma] - luma[0])] * filter.chromaWeights[colourDistance] *
-           sample.weight;
-  };
-  if (lowest == highest) {
-    const bool weighted =
-        std::ranges::any_of(filter.samples, [&](const Sample& sample) { return weightOf(sample) > 0; });
-    return weighted ? std::optional(lowest) : std::nullopt;
+/// Adds one sample of every wanted window to that window's column of `histograms`, and to its total.
+ZEPH_VECTORISED void AddSample(const JointMedian& filter, const Run& run, Sample sample,
+                               RunWeights* __restrict histograms, float* __restrict totals) {
+  std::array<uint16_t, kRunLength> lumaSteps, chromaSteps;
+  const uint8_t *luma = run.luma + sample.luma, *chroma = run.chroma + sample.chroma;
+  for (int i = 0; i < run.count; ++i) {
+    lumaSteps[i] = static_cast<uint16_t>(std::abs(luma[i] - run.luma[i]));
+    chromaSteps[i] = static_cast<uint16_t>(std::abs(chroma[2 * i] - run.chroma[2 * i]) +
+                                           std::abs(chroma[2 * i + 1] - run.chroma[2 * i + 1]));
   }
-
-  std::array<float, 256> histogram;
-  std::fill(histogram.begin() + lowest, histogram.begin() + highest + 1, 0.0f);
-  float total = 0;
-  for (const Sample& sample : filter.samples) {
-    const float weight = weightOf(sample);
-    histogram[values[sample.value]] += weight;
-    total += weight;
+  for (const int i : run.wanted) {
+    const float weight = filter.lumaWeights[lumaSteps[i]] * filter.chromaWeights[chromaSteps[i]] * sample.weight;
+    histograms[run.values[sample.value + i]][i] += weight;
+    totals[i] += weight;
   }
-  float sum = 0;
-  for (int value = lowest; value <= highest; ++value) {
-    sum += histogram[value];
-    if (sum > 0.5f * total) return static_cast<uint8_t>(value);
-  }
-  return std::nullopt;
 }
 
-void FilterRun(const JointMedian& filter, int threshold, const uint8_t* mask, uint8_t* dst, int x, int y, int count) {
-  const uint8_t* values = &filter.values.at(x, y);
-  const auto wanted = [&](int i) { return (mask[i] != 0) & (values[i] > threshold); };
-  int wantedCount = 0;
-  for (int i = 0; i < count; ++i) wantedCount += wanted(i);
-  if (wantedCount == 0) return;
+/// Writes the wanted pixels, all of whose samples lie in `windows`. One without any weight is left alone.
+void FilterRun(const JointMedian& filter, const Run& run, ConstView<uint8_t> windows, uint8_t* dst) {
+  const auto [lowest, highest] = FindValueRange(windows);
+  if (lowest == highest && std::count(dst, dst + run.count, lowest) == run.count) return;  // nothing could change
 
-  std::array<uint8_t, kRunLength> lowest, highest;
-  FindValueRanges(values, filter.samples.span(), lowest.data(), highest.data(), count);
-  for (int i = 0; i < count; ++i) {
-    if (wanted(i)) dst[i] = WeightedMedian(filter, x + i, y, lowest[i], highest[i]).value_or(dst[i]);
+  std::array<RunWeights, 256> histograms;
+  RunWeights totals{};
+  std::fill(histograms.begin() + lowest, histograms.begin() + highest + 1, RunWeights{});
+  for (const Sample& sample : filter.samples) AddSample(filter, run, sample, histograms.data(), totals.data());
+  for (const int i : run.wanted) {
+    int value = lowest;
+    for (float sum = 0; value <= highest; ++value) {
+      sum += histograms[value][i];
+      if (sum > 0.5f * totals[i]) break;
+    }
+    if (value <= highest) dst[i] = static_cast<uint8_t>(value);
+  }
+}
+
+void FilterRow(const JointMedian& filter, const JointMedianParam& param, const uint8_t* mask, uint8_t* dst, int y) {
+  const int reach = param.ksize / 2, end = filter.values.width - reach;
+  const uint8_t* values = filter.values.row(y);
+  for (int x = reach; x < end; x += kRunLength) {
+    const int count = std::min(kRunLength, end - x);
+    std::array<uint8_t, kRunLength> wanted;
+    size_t wantedCount = 0;
+    for (int i = 0; i < count; ++i) {
+      if (mask[x + i] != 0 && values[x + i] > param.threshold) wanted[wantedCount++] = static_cast<uint8_t>(i);
+    }
+    if (wantedCount == 0) continue;
+    const Run run{values + x, &filter.luma.at(x, y), &filter.chroma.at(2 * x, y), count, {wanted.data(), wantedCount}};
+    FilterRun(filter, run, filter.values.crop({x - reach, y - reach, x + count + reach, y + reach + 1}), dst + x);
   }
 }
 
@@ -120,11 +134,8 @@ Result Median_JointWeighted(MemMgr* memory, TaskPool* pool, ConstView<uint8_t> v
   JointMedian filter{values, luma, chroma.as<uint8_t>()};
   RETURN_IF_FAILED(BuildTables(filter, param, memory));
   return RunBands(pool, kMaxBands, Rect_Height(area), [&](RowRange rows) {
-    for (int y = area.top + rows.begin; y < area.top + rows.end; ++y) {
-      for (int x = area.left; x < area.right; x += kRunLength) {
-        FilterRun(filter, param.threshold, &mask.at(x, y), &dst.at(x, y), x, y, std::min(kRunLength, area.right - x));
-      }
-    }
+    for (int y = area.top + rows.begin; y < area.top + rows.end; ++y)
+      FilterRow(filter, param, mask.row(y), dst.row(y), y);
   });
 }
 
