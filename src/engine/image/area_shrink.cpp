@@ -70,9 +70,9 @@ void SumAcross(const uint32_t* __restrict sums, int count, uint32_t* __restrict 
   for (ptrdiff_t x = 0; x < count; x += Channels) {
     for (int c = 0; c < Channels; ++c) totals[x + c] = running[c] += sums[x + c];
   }
-  for (const AreaCell& cell : cells) {
+  for (const AreaCell cell : cells) {
     for (int c = 0; c < Channels; ++c) {
-      const int first = cell.first * Channels + c, last = cell.last * Channels + c;
+      const ptrdiff_t first = ptrdiff_t{cell.first} * Channels + c, last = ptrdiff_t{cell.last} * Channels + c;
       const uint32_t middle = totals[last] - sums[last] - totals[first];
       const uint32_t sum = sums[first] * cell.firstWeight + middle * cell.middleWeight + sums[last] * cell.lastWeight;
       *dst++ = static_cast<uint8_t>(std::min((sum + (1u << (kSumBits - 1))) >> kSumBits, 255u));

@@ -28,7 +28,8 @@ struct ResizeTables {
 [[nodiscard]] Result ImageMat_BuildResizeTables(MemMgr* memory, Size src, int channels, Size dst, ResizeTables& tables);
 
 /// Bilinear, with the tables' channel count. Equal sizes copy. Otherwise PERR_INVALID_ARG when the tables are empty or
-/// do not fit the images, PERR_UNSUPPORTED for other than 1 or 2 channels, or PERR_NO_MEMORY.
+/// were built for a larger source or a smaller destination, PERR_UNSUPPORTED for other than 1 or 2 channels, or
+/// PERR_NO_MEMORY.
 Result ImageMat_ResizeBilinearU8(TaskPool* pool, const ImageMat& src, ImageMat& dst, const ResizeTables& tables);
 
 /// The nearest sample; halfway goes to the later one. As above, but for one channel only.
