@@ -26,10 +26,13 @@ struct BuiltInDistortion {
 };
 
 constexpr BuiltInDistortion kBuiltInDistortions[] = {
-    {36, {0, 0.025935f, 0.1096967f, 0.336445f, 0.66323f, 0.9110733f, 1.277483f, 1.70977f, 1.86593f, 1.99681f, 2.10468f}},
-    {37, {0, 0.054355f, 0.0961625f, 0.24168f, 0.52491f, 0.8911533f, 1.384842f, 1.696133f, 1.992954f, 2.26438f, 2.32196f}},
+    {36,
+     {0, 0.025935f, 0.1096967f, 0.336445f, 0.66323f, 0.9110733f, 1.277483f, 1.70977f, 1.86593f, 1.99681f, 2.10468f}},
+    {37,
+     {0, 0.054355f, 0.0961625f, 0.24168f, 0.52491f, 0.8911533f, 1.384842f, 1.696133f, 1.992954f, 2.26438f, 2.32196f}},
 };
-constexpr DistortionProfile kBuiltInAuxDistortion{0, 1.36f, 1.29f, 1.25f, 1.28f, 1.27f, 1.31f, 1.22f, 0.19f, -2.69f, -9.07f};
+constexpr DistortionProfile kBuiltInAuxDistortion{0,     1.36f, 1.29f, 1.25f,  1.28f, 1.27f,
+                                                  1.31f, 1.22f, 0.19f, -2.69f, -9.07f};
 
 enum class CameraKind { kColor, kDepth, kInfrared };
 
@@ -42,7 +45,8 @@ CameraKind KindOf(int32_t type) {
 
 /// The counted entries of a list; nothing when there are more than it has room for, or one is null.
 template <typename Entry>
-std::optional<std::span<const Entry* const>> EntriesOf(const Entry* const (&list)[ZEPH_MAX_LIST_ENTRIES], int64_t count) {
+std::optional<std::span<const Entry* const>> EntriesOf(const Entry* const (&list)[ZEPH_MAX_LIST_ENTRIES],
+                                                       int64_t count) {
   if (count > ZEPH_MAX_LIST_ENTRIES) return std::nullopt;
   const std::span<const Entry* const> entries(list, std::max<int64_t>(count, 0));
   if (std::count(entries.begin(), entries.end(), nullptr) != 0) return std::nullopt;
@@ -60,7 +64,8 @@ void VLM_ZEPH_SetCameraImageInfo_Inter(CameraSetup& setup, const CameraImageInfo
 void InstallBuiltInDistortion(VozirevSession& session) {
   if (session.i32CamereMode != kCameraModeWithProfiles) return;
   for (const auto& [projectId, main] : kBuiltInDistortions) {
-    if (projectId == session.i32ProjectId) VLM_ZEPH_SetDistortionCoef(&session, main.data(), kBuiltInAuxDistortion.data());
+    if (projectId == session.i32ProjectId)
+      VLM_ZEPH_SetDistortionCoef(&session, main.data(), kBuiltInAuxDistortion.data());
   }
 }
 

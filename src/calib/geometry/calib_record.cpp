@@ -80,8 +80,9 @@ PaddedBox Rectify_RotateCropBox(Size image, float focalLength, float degrees) {
     return SaturateCast<int>(std::abs(focalLength * along / corner[2] + half) + 1) & ~1;
   };
   const Point offset{padding(corner[0], halfWidth), padding(corner[1], halfHeight)};
-  return {{SaturateCast<int>(image.width + int64_t{2} * offset.x), SaturateCast<int>(image.height + int64_t{2} * offset.y)},
-          offset};
+  return {
+      {SaturateCast<int>(image.width + int64_t{2} * offset.x), SaturateCast<int>(image.height + int64_t{2} * offset.y)},
+      offset};
 }
 
 }  // namespace zeph

@@ -35,7 +35,8 @@ float FactorAt(const DistortionProfile& profile, float relativeRadius) {
 /// `measure` gives the focal lengths that size the table and the principal point that scales the profile.
 Result BuildCoveringTable(TaskPool* pool, const RectifiedCamera& camera, const CameraIntrinsics& measure, Size grid,
                           const DistortionProfile& profile, FactorTable& factors) {
-  const int lastIndex = Rectify_MaxCornerRadius2(camera.pixelToRay(), grid, measure.fx, measure.fy) >> kFactorTableShift;
+  const int lastIndex =
+      Rectify_MaxCornerRadius2(camera.pixelToRay(), grid, measure.fx, measure.fy) >> kFactorTableShift;
   return Rectify_BuildFactorTable(pool, profile, lastIndex, {measure.cx, measure.cy}, factors);
 }
 
@@ -54,8 +55,8 @@ DistortionProfile Rectify_BuildDistortionProfile(Size image, float focalLength, 
 
 int Rectify_MaxCornerRadius2(const Mat3F& pixelToRay, Size grid, float fx, float fy) {
   const auto [width, height] = grid;
-  const Point outline[] = {{0, 0},          {width / 2, 0},          {width - 1, 0},          //
-                           {0, height / 2}, {width - 1, height / 2},                          //
+  const Point outline[] = {{0, 0},          {width / 2, 0},          {width - 1, 0},  //
+                           {0, height / 2}, {width - 1, height / 2},                  //
                            {0, height - 1}, {width / 2, height - 1}, {width - 1, height - 1}};
   float largest = 0;
   for (const auto [x, y] : outline) {

@@ -56,7 +56,8 @@ Result FillMaps(TaskPool* pool, const RectifiedCamera& camera, const Lens& lens,
   return RunBands(pool, kMapBands, size.height, [&](RowRange rows) {
     for (int y = rows.begin; y < rows.end; ++y) {
       MapRow(pixelToRay, camera.source, lens, y, size.width, maps.x.row(y), maps.y.row(y));
-      if (!validity.mask.empty()) MaskRow(maps.x.row(y), maps.y.row(y), size.width, validity.source, validity.mask.row(y));
+      if (!validity.mask.empty())
+        MaskRow(maps.x.row(y), maps.y.row(y), size.width, validity.source, validity.mask.row(y));
     }
   });
 }

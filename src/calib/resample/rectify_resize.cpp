@@ -84,8 +84,9 @@ Result Rectify_ResampleMain420(TaskPool* pool, const FrameLuma& luma, const Fram
     for (int y = rows.begin; y < rows.end; ++y) {
       const RowRange columns = HalfColumnsOf(spans, y, dstUV.width);
       ClearOutside(dstUV, y, columns);
-      ForEachRun<2>(maps, y, columns,
-                    [&](const SamplePositions& run, int x) { Rectify_SampleChromaMeans(chroma, run, &dstUV.at(x, y)); });
+      ForEachRun<2>(maps, y, columns, [&](const SamplePositions& run, int x) {
+        Rectify_SampleChromaMeans(chroma, run, &dstUV.at(x, y));
+      });
     }
   });
 }

@@ -1,5 +1,5 @@
-// Rectifying and shrinking the camera frames in one pass: each output pixel is the mean of the 2 x 2 block whose top left
-// sample the map names, truncated.
+// Rectifying and shrinking the camera frames in one pass: each output pixel is the mean of the 2 x 2 block whose top
+// left sample the map names, truncated.
 #pragma once
 
 #include "base/result.h"

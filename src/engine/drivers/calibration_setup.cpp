@@ -66,7 +66,8 @@ Result BeginSetUp(EngineContext* engine, const CaptureGeometry& capture, Rectify
   if (!engine || !engine->pCaliData || !IsPositive(capture.mainSize) || !IsPositive(capture.auxSize)) {
     return PERR_INVALID_ARG;
   }
-  if (engine->pCaliTrans && engine->mapsGeometry) FollowImageWidths(*engine->pCaliTrans, *engine->mapsGeometry, capture);
+  if (engine->pCaliTrans && engine->mapsGeometry)
+    FollowImageWidths(*engine->pCaliTrans, *engine->mapsGeometry, capture);
   engine->mapsGeometry = capture;
   engine->bCaliDone = false;
 
@@ -163,7 +164,8 @@ Result VLMZPH_SetAntiCornerDistortionParam(EngineContext* engine, int64_t enable
 
 Result VLMZPH_SetDispResolution(EngineContext* engine, Size image, Size disparity) {
   const auto ratio = [](int a, int b) { return static_cast<float>(a) / static_cast<float>(b); };
-  if (!engine || !IsPositive(disparity) || ratio(image.width, disparity.width) != ratio(image.height, disparity.height)) {
+  if (!engine || !IsPositive(disparity) ||
+      ratio(image.width, disparity.width) != ratio(image.height, disparity.height)) {
     return PERR_INVALID_ARG;
   }
   engine->i32DispWidth = disparity.width;
