@@ -23,34 +23,65 @@ class RegionGrower {
     return pixels_.allocate(static_cast<size_t>(size.width) * size.height, memory);
   }
 
-  bool isClaimed(int x, int y) const { return claimed_.at(x, y) != 0; }
+  bool isClaimed(int x, int y) const { return claimed_.at(x, y) != kUnclaimed; }
 
   /// The pixels of the region around an unclaimed seed, valid until the next call. `joins(from, to)` is asked once for
   /// every contact between a pixel of the region and an unclaimed neighbour, so it also sees the region's border.
   template <typename Joins>
   std::span<const RegionPixel> grow(Point seed, const Joins& joins) {
-    const View<uint8_t> claimed = claimed_;
-    RegionPixel* const pixels = pixels_.data();
     size_t count = 0;
-    const auto claim = [&](Point pixel) {
-      claimed.at(pixel.x, pixel.y) = 1;
-      pixels[count++] = {static_cast<uint16_t>(pixel.x), static_cast<uint16_t>(pixel.y)};
-    };
-    claim(seed);
+    claim(seed, kClaimed, count);
     for (size_t next = 0; next < count; ++next) {
-      const Point from{pixels[next].x, pixels[next].y};
-      const auto visit = [&](Point to) {
-        if (!claimed.at(to.x, to.y) && joins(from, to)) claim(to);
-      };
-      if (from.y + 1 < claimed.height) visit({from.x, from.y + 1});
-      if (from.y > 0) visit({from.x, from.y - 1});
-      if (from.x + 1 < claimed.width) visit({from.x + 1, from.y});
-      if (from.x > 0) visit({from.x - 1, from.y});
+      forEachNeighbour(pixels_[next], [&](Point from, Point to) {
+        if (!isClaimed(to.x, to.y) && joins(from, to)) claim(to, kClaimed, count);
+      });
     }
-    return {pixels, count};
+    return {pixels_.data(), count};
+  }
+
+  /// For a grower that only looks for small regions, with a symmetric `joins`: the region around an unclaimed seed if
+  /// it has at most `maxSize` pixels, else nothing. The walk ends as soon as the region is known to be larger, which
+  /// seeds taken in raster order mostly show at once. Whatever it reached stays claimed.
+  template <typename Joins>
+  std::span<const RegionPixel> growIfSmall(Point seed, size_t maxSize, const Joins& joins) {
+    // A small region is claimed whole, so a claimed pixel that joins the seed's is part of a large one.
+    if (seed.x > 0 && isClaimed(seed.x - 1, seed.y) && joins(seed, Point{seed.x - 1, seed.y})) {
+      claimed_.at(seed.x, seed.y) = kClaimed;
+      return {};
+    }
+    size_t count = 0;
+    bool isLarge = false;
+    claim(seed, kGrowing, count);
+    for (size_t next = 0; next < count && !isLarge; ++next) {
+      forEachNeighbour(pixels_[next], [&](Point from, Point to) {
+        const uint8_t state = claimed_.at(to.x, to.y);
+        if (state == kGrowing || !joins(from, to)) return;
+        if (state == kUnclaimed) claim(to, kGrowing, count);
+        isLarge |= state == kClaimed;
+      });
+      isLarge |= count > maxSize;
+    }
+    for (size_t i = 0; i < count; ++i) claimed_.at(pixels_[i].x, pixels_[i].y) = kClaimed;
+    return {pixels_.data(), isLarge ? 0 : count};
   }
 
  private:
+  enum : uint8_t { kUnclaimed, kClaimed, kGrowing };
+
+  void claim(Point pixel, uint8_t state, size_t& count) {
+    claimed_.at(pixel.x, pixel.y) = state;
+    pixels_[count++] = {static_cast<uint16_t>(pixel.x), static_cast<uint16_t>(pixel.y)};
+  }
+
+  template <typename Visit>
+  void forEachNeighbour(RegionPixel pixel, const Visit& visit) const {
+    const Point from{pixel.x, pixel.y};
+    if (from.y + 1 < claimed_.height) visit(from, Point{from.x, from.y + 1});
+    if (from.y > 0) visit(from, Point{from.x, from.y - 1});
+    if (from.x + 1 < claimed_.width) visit(from, Point{from.x + 1, from.y});
+    if (from.x > 0) visit(from, Point{from.x - 1, from.y});
+  }
+
   Plane<uint8_t> claimed_;
   Buffer<RegionPixel> pixels_;
 };

@@ -1,0 +1,10 @@
+// One pipeline for each matching mode. Each gets a run whose arguments are checked and whose result planes exist.
+#pragma once
+
+#include "stereo/pipeline/run.h"
+
+namespace zeph {
+
+Result Stereo_RunSemiGlobalPipeline(StereoRun& run);
+
+}  // namespace zeph
