@@ -30,7 +30,8 @@ class StereoVolume {
       pixels += region.row(y).size();
     }
     const auto size = static_cast<size_t>(pixels) * lanes_;
-    return values_.size() >= size ? POK : values_.allocate(size);
+    if (values_.size() >= size) return POK;
+    return values_.allocate(size);
   }
 
   template <typename U>

@@ -26,8 +26,8 @@ Result CheckParam(const StereoMatchParam& param) {
 }
 
 Result CheckImages(const PlaneImage& main, const PlaneImage& aux, const Rect* cropRect) {
-  if (main.u32PixelArrayFormat != PIXEL_SP420_ALT && main.u32PixelArrayFormat != PIXEL_NV21) return PERR_INVALID_ARG;
-  if (aux.u32PixelArrayFormat != PIXEL_GRAY || !PlaneImage_IsValid(main) || !PlaneImage_IsValid(aux)) {
+  if (main.u32Format != PIXEL_SP420_ALT && main.u32Format != PIXEL_NV21) return PERR_INVALID_ARG;
+  if (aux.u32Format != PIXEL_GRAY || !PlaneImage_IsValid(main) || !PlaneImage_IsValid(aux)) {
     return PERR_INVALID_ARG;
   }
   const Size size = PlaneImage_Size(main), auxSize = PlaneImage_Size(aux);

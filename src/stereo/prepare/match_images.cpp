@@ -30,7 +30,7 @@ Result Stereo_ResampleColour(TaskPool* pool, MemMgr* memory, const StereoRegion&
   RETURN_IF_FAILED(images.gray.allocate(region.size, memory));
   const ConstView<Pixel2> chroma = PlaneImage_Plane(main, 1).as<Pixel2>();
   return Stereo_RunBands(pool, region, [&](RowRange band) -> Result {
-    const int shift = main.u32PixelArrayFormat == PIXEL_NV21 ? 1 : 0;
+    const int shift = main.u32Format == PIXEL_NV21 ? 1 : 0;
     const int lastChromaColumn = chroma.width - 1;  // of an odd size, the last pixel shares the pair before it
     const int16_t* const columns = maps.colsToFull.data();
     Buffer<Pixel2> sampledChroma;

@@ -63,7 +63,8 @@ template <typename Body>
 Result Stereo_RunBands(TaskPool* pool, const StereoRegion& region, const Body& body) {
   return RunTasks(pool, pool ? kDefaultBands : 1, [&](int index) -> Result {
     const RowRange band = pool ? StereoRegion_Band(region, index) : RowRange{0, region.size.height};
-    return band.empty() ? POK : CatchAsResult([&] { return body(band); });
+    if (band.empty()) return POK;
+    return CatchAsResult([&] { return body(band); });
   });
 }
 

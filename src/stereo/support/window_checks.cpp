@@ -36,7 +36,7 @@ class WindowSums {
     const auto [width, height] = region.size;
     RETURN_IF_FAILED(table_.allocate({width, height + 1}, memory));
     std::fill_n(table_.row(0), width, 0);
-    RETURN_IF_FAILED(Stereo_RunBands(pool, region, [&](RowRange band) -> Result {
+    const auto sumBand = [&](RowRange band) -> Result {
       Buffer<Packed> prefix;
       RETURN_IF_FAILED(prefix.allocate(width + 1, memory));
       for (int y = band.begin; y < band.end; ++y) {
@@ -44,7 +44,8 @@ class WindowSums {
         SumSegments(plane.row(y), arms.left.row(y), arms.right.row(y), region.row(y), prefix.data(), table_.row(y + 1));
       }
       return POK;
-    }));
+    };
+    RETURN_IF_FAILED(Stereo_RunBands(pool, region, sumBand));
     AccumulateDown(table_.view());
     return POK;
   }
