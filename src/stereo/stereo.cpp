@@ -6,7 +6,7 @@
 namespace zeph {
 namespace {
 
-constexpr int kSearchMargin = 15;         // pixels below the smallest disparity seen
+constexpr int kSearchMargin = 15;          // pixels below the smallest disparity seen
 constexpr int kLowestSearchMinimum = -60;  // pixels
 
 constexpr StereoMatchParam kPresets[] = {

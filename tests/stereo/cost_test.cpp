@@ -36,8 +36,9 @@ TEST(StereoCost, IsTheHammingDistanceOfDirectlyComparedWindows) {
       CostVolume costs;
       ASSERT_EQ(costs.allocate(region, range.numDisparities), POK);
       const bool ranged = region.isRanged();
-      ASSERT_EQ(ranged ? Stereo_ComputeCostVolumeRows(nullptr, nullptr, left, right.crop(rect), source.rows, param, costs)
-                       : Stereo_ComputeCostVolume(nullptr, nullptr, left, right, rect, param, costs),
+      ASSERT_EQ(ranged
+                    ? Stereo_ComputeCostVolumeRows(nullptr, nullptr, left, right.crop(rect), source.rows, param, costs)
+                    : Stereo_ComputeCostVolume(nullptr, nullptr, left, right, rect, param, costs),
                 POK);
       const int stripLeft = ranged || range.maxDisparity() < 0 ? rect.left : 0;
       const ConstView<uint8_t> strip = right.crop({stripLeft, rect.top, ranged ? rect.right : 30, rect.bottom});

@@ -16,7 +16,9 @@ Sums TextbookSums(const CostVolume& costs, ConstView<uint8_t> guide, SgmPenaltie
       std::vector<int> path(count);
       for (int previous = 0; Contains(region, x, y); previous = guide.at(x, y), x += step.x, y += step.y) {
         const int edge = std::abs(guide.at(x, y) - previous), spread = penalties.large - penalties.small;
-        const int jump = penalties.small + (edge < 3 ? spread : edge < 8 ? spread * 3 / 4 : spread / (edge < 20 ? 2 : 4));
+        const int jump = penalties.small + (edge < 3   ? spread
+                                            : edge < 8 ? spread * 3 / 4
+                                                       : spread / (edge < 20 ? 2 : 4));
         const std::vector<int> before = path;
         const int least = std::ranges::min(before);
         for (int i = 0; i < count; ++i) {
@@ -69,7 +71,7 @@ TEST(StereoSemiGlobal, FollowsTheTextbook) {
   constexpr Size kSize{70, 19};
   const Owned<TaskPool> pool = TaskPool_CreateOwned(3);
   const auto guide = RandomPlane(kSize.width, kSize.height, 1, 0, 30);
-  const Case cases[] = {{{4, 12, 24}, {-5, 48}, 70},   {{4, 12, 3}, {0, 128}, 70},     {{4, 12, 24}, {-9, 32}, 139},
+  const Case cases[] = {{{4, 12, 24}, {-5, 48}, 70},  {{4, 12, 3}, {0, 128}, 70},      {{4, 12, 24}, {-9, 32}, 139},
                         {{20, 80, 158}, {3, 80}, 70}, {{30, 200, 255}, {-20, 12}, 70}, {{4, 12, 24}, {2, 3}, 70}};
   for (const Case& test : cases) {
     SCOPED_TRACE(&test - cases);

@@ -11,7 +11,8 @@ namespace {
 void ExpectSameResults(const StereoResult& a, const StereoResult& b) {
   EXPECT_EQ(a.count, b.count);
   EXPECT_EQ(a.offset, b.offset);
-  for (const auto plane : {&StereoResult::checked, &StereoResult::raw, &StereoResult::confidence, &StereoResult::texture}) {
+  for (const auto plane :
+       {&StereoResult::checked, &StereoResult::raw, &StereoResult::confidence, &StereoResult::texture}) {
     EXPECT_TRUE(AreNear(AsCvMat((a.*plane).view()), AsCvMat((b.*plane).view())));
   }
 }
@@ -60,7 +61,7 @@ TEST(Stereo, TinyImagesMatchWithoutReadingUnwrittenMemory) {
     ImageMat luma, chroma, aux;
     ASSERT_EQ(ImageMat_CreateFromSize(luma, size, IMT_U8C1), POK);
     ASSERT_EQ(ImageMat_CreateFromSize(aux, size, IMT_U8C1), POK);
-    ASSERT_EQ(ImageMat_Create(chroma, size.height / 2, size.width / 2, IMT_U8C2), POK);
+    ASSERT_EQ(ImageMat_CreateFromSize(chroma, size, IMT_U8C2), POK);
     unsigned seed = 0;
     for (ImageMat* image : {&luma, &chroma, &aux}) FillRandom(image->view(), ++seed, 110, 140);
     const PointPair points[] = {{NAN, 1e30f, 0, 0}, {-5, 3, 1, 1}, {33, 22, INFINITY, 22}};
@@ -122,15 +123,15 @@ TEST(Stereo, ReportsEveryFailedAllocation) {
 
 TEST(Stereo, RangesFollowTheHintsAndThenWhatWasFound) {
   const std::tuple<int, int, DisparityRange> searches[] = {
-      {20, 23, {0, 32}},     {20, 24, {0, 48}},    {5, 93, {-10, 112}},
-      {5, 94, {-10, 128}},   {-30, -6, {-45, 48}}, {INT32_MIN, INT32_MIN, {-60, 32}},
+      {20, 23, {0, 32}},           {20, 24, {0, 48}},    {5, 93, {-10, 112}},
+      {5, 94, {-10, 128}},         {-30, -6, {-45, 48}}, {INT32_MIN, INT32_MIN, {-60, 32}},
       {-50, INT32_MAX, {-60, 128}}};
   for (const auto& [low, high, expected] : searches) EXPECT_EQ(Stereo_GetSearchRange(low, high), expected) << high;
 
   const std::tuple<DisparityBounds, DisparityRange, DisparityRange> results[] = {
-      {{-40, 0}, {-16, 128}, {-16, 24}},       {{-40, 0}, {-60, 128}, {-18, 32}},
-      {{240, 112 * 16}, {-9, 128}, {0, 120}},  {{240, 113 * 16}, {-9, 128}, {0, 128}},
-      {{239, 44 * 16}, {-3, 48}, {-1, 48}},    {{32767, -32768}, {-9, 48}, {0, 16}}};
+      {{-40, 0}, {-16, 128}, {-16, 24}},      {{-40, 0}, {-60, 128}, {-18, 32}},
+      {{240, 112 * 16}, {-9, 128}, {0, 120}}, {{240, 113 * 16}, {-9, 128}, {0, 128}},
+      {{239, 44 * 16}, {-3, 48}, {-1, 48}},   {{32767, -32768}, {-9, 48}, {0, 16}}};
   for (const auto& [found, searched, expected] : results) EXPECT_EQ(Stereo_GetResultRange(found, searched), expected);
 }
 

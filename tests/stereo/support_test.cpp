@@ -130,7 +130,7 @@ TEST(StereoSupport, TextureAndNearRejectionFollowDirectlySummedWindows) {
     cv::Sobel(AsCvMat(gray), sobel, CV_16S, 1, 0);
     cv::Mat_<uint8_t> gradient = cv::Mat(cv::min(cv::abs(sobel), 31));
     gradient.setTo(0, gradient < 3);
-    gradient.col(0) = gradient.col(99) = 31;
+    for (const int side : {0, 99}) gradient.col(side) = 31;
 
     // Far pixels grow denser to the right. The one very near pixel must not stretch the range.
     const cv::Mat_<uint8_t> chance = AsCvMat(RandomPlane(100, 50, 2, 0, 150)).clone();
@@ -142,7 +142,8 @@ TEST(StereoSupport, TextureAndNearRejectionFollowDirectlySummedWindows) {
     });
     disparity(25, 20) = 900, isFar(25, 20) = 0;
     const cv::Mat_<int16_t> before = disparity.clone();
-    ASSERT_EQ(Stereo_RejectUnsupportedNear(nullptr, nullptr, region, AsView<int16_t>(disparity), arms, {-4, 64}, 0.3f), POK);
+    ASSERT_EQ(Stereo_RejectUnsupportedNear(nullptr, nullptr, region, AsView<int16_t>(disparity), arms, {-4, 64}, 0.3f),
+              POK);
 
     ForEachPixel(region, [&](int x, int y) {
       const auto [sum, pixels] = SumRowFirst(gradient, arms, x, y, 2);

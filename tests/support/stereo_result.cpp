@@ -10,7 +10,8 @@ Result StereoResult::match(TaskPool* pool, const StereoStageInput& input, int mo
   StereoMatchParam param;
   RETURN_IF_FAILED(Stereo_SetMatchParams(&param, mode));
   if (kind != 0) param.kind = kind;
-  return Stereo_CalcDisparity(pool, memory, input, depth, param, {&count, &offset, &checked, &raw, &confidence, &texture});
+  return Stereo_CalcDisparity(pool, memory, input, depth, param,
+                              {&count, &offset, &checked, &raw, &confidence, &texture});
 }
 
 double StereoResult::disparityAt(int x, int y) const {

@@ -48,7 +48,8 @@ int MinShiftedCost(const BlockFeatures& features, Point centre) {
   // The sides are not symmetric: 8 to the right is tried, 8 to the left is not.
   const RowRange left{Clamp(centre.x - kLargestShift, kPointBlockRadius, limit), centre.x - kPointBlockRadius};
   const RowRange right{centre.x + kPointBlockRadius, Clamp(centre.x + kLargestShift, kPointBlockRadius, limit)};
-  return std::min(MinCostAmong<kWithCensus>(features, centre, left), MinCostAmong<kWithCensus>(features, centre, right));
+  return std::min(MinCostAmong<kWithCensus>(features, centre, left),
+                  MinCostAmong<kWithCensus>(features, centre, right));
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ Result CheckImages(const PlaneImage& main, const PlaneImage& aux, const Rect* cr
   }
   const Size size = PlaneImage_Size(main), auxSize = PlaneImage_Size(aux);
   if (!Stereo_IsMatchableSize(size) || !Stereo_IsMatchableSize(auxSize)) return PERR_INVALID_ARG;
+  if (main.u32Format == PIXEL_NV21 && (size.width | size.height) % 2 != 0) return PERR_INVALID_ARG;
   if (!cropRect) return size == auxSize ? POK : PERR_INVALID_ARG;
   const bool fits = Rect_IsInside(*cropRect, auxSize) && Size{Rect_Width(*cropRect), Rect_Height(*cropRect)} == size;
   return fits ? POK : PERR_INVALID_ARG;
@@ -58,8 +59,9 @@ Result Stereo_SetMatcherPoints(StereoMatcher& matcher, const PointPair* points, 
   matcher.points.reset();
   if (count == 0) return POK;
   RETURN_IF_FAILED(matcher.points.allocate(count, matcher.memory));
-  std::transform(points, points + count, matcher.points.begin(),
-                 [](const PointPair& pair) { return StereoPoint{pair.x1, pair.y1, pair.x2, pair.y2}; });
+  std::transform(points, points + count, matcher.points.begin(), [](const PointPair& pair) {
+    return StereoPoint{pair.x1, pair.y1, pair.x2, pair.y2};
+  });
   return POK;
 }
 

@@ -22,7 +22,9 @@ struct StereoMatcher {
   DisparityRange searchRange() const { return {param.minDisparity, param.numDisparities}; }
 };
 
-constexpr bool Stereo_IsKnownMode(uint32_t mode) { return mode >= STEREO_MODE_BLOCK && mode <= STEREO_MODE_MULTI_SCALE; }
+constexpr bool Stereo_IsKnownMode(uint32_t mode) {
+  return mode >= STEREO_MODE_BLOCK && mode <= STEREO_MODE_MULTI_SCALE;
+}
 
 /// PERR_INVALID_ARG for an unknown mode.
 Result Stereo_CreateMatcher(Owned<StereoMatcher>& matcher, MemMgr* memory, uint32_t mode);
@@ -38,8 +40,8 @@ inline void Stereo_SetMatcherRangeHint(StereoMatcher& matcher, int32_t minDispar
 /// Copies the points. PERR_INVALID_ARG for a negative count, or a positive one without points.
 Result Stereo_SetMatcherPoints(StereoMatcher& matcher, const PointPair* points, int32_t count);
 
-/// Matches `main` (NV21 or SP420_ALT) with the part `cropRect` of the gray `aux`, or all of it without a rectangle. With
-/// row mode 1 and both range lists, modes 1 to 3 match only those pixels, and the images must be of one size.
+/// Matches `main` (NV21 or SP420_ALT) with the part `cropRect` of the gray `aux`, or all of it without a rectangle.
+/// With row mode 1 and both range lists, modes 1 to 3 match only those pixels, and the images must be of one size.
 ///
 /// PERR_INVALID_ARG for anything that does not fit together, or an image or working size below 2 x 2;
 /// PERR_UNSUPPORTED for a mode without a pipeline. A failure of the point check alone is returned with the results

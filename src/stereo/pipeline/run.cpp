@@ -51,7 +51,8 @@ Result StereoRun_ComputeCosts(StereoRun& run) {
   const ConstView<uint8_t> left = run.images.filteredMain, right = run.images.filteredAux;
   RETURN_IF_FAILED(run.costs.allocate(run.region, param.range.numDisparities));
   return run.region.isRanged()
-             ? Stereo_ComputeCostVolumeRows(run.pool, matcher.memory, left, right, run.fullRegion.rows, param, run.costs)
+             ? Stereo_ComputeCostVolumeRows(run.pool, matcher.memory, left, right, run.fullRegion.rows, param,
+                                            run.costs)
              : Stereo_ComputeCostVolume(run.pool, matcher.memory, left, right, run.cropRect, param, run.costs);
 }
 

@@ -31,7 +31,6 @@ Result Stereo_ResampleColour(TaskPool* pool, MemMgr* memory, const StereoRegion&
   const ConstView<Pixel2> chroma = PlaneImage_Plane(main, 1).as<Pixel2>();
   return Stereo_RunBands(pool, region, [&](RowRange band) -> Result {
     const int shift = main.u32Format == PIXEL_NV21 ? 1 : 0;
-    const int lastChromaColumn = chroma.width - 1;  // of an odd size, the last pixel shares the pair before it
     const int16_t* const columns = maps.colsToFull.data();
     Buffer<Pixel2> sampledChroma;
     RETURN_IF_FAILED(sampledChroma.allocate(region.size.width, memory));
@@ -43,11 +42,11 @@ Result Stereo_ResampleColour(TaskPool* pool, MemMgr* memory, const StereoRegion&
       Stereo_FillOutside(images.guide.row(y), region.size.width, span, {});
       if (span.empty()) continue;
       const uint8_t* lumaRow = luma.row(maps.rowsToFull[y]);
-      const Pixel2* chromaRow = chroma.row(std::min(maps.rowsToFull[y] >> shift, chroma.height - 1));
+      const Pixel2* chromaRow = chroma.row(maps.rowsToFull[y] >> shift);
       for (int x = span.first; x < span.end; ++x) {
         const int column = columns[x];
         gray[x] = lumaRow[column];
-        pairs[x] = chromaRow[std::min(column >> shift, lastChromaColumn)];
+        pairs[x] = chromaRow[column >> shift];
       }
       ConvertRun(gray + span.first, pairs + span.first, images.guide.row(y) + span.first, span.size());
     }

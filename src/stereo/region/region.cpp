@@ -74,11 +74,13 @@ int64_t Stereo_CountRowRangePixels(RowRangeList list) {
 }
 
 void Stereo_SplitRowRanges(RowRangeList list, std::span<uint32_t> boundaries) {
-  SplitEvenly(list.size(), [&](size_t y) { return list[y].size(); }, boundaries);
+  SplitEvenly(
+      list.size(), [&](size_t y) { return list[y].size(); }, boundaries);
 }
 
 void Stereo_SplitRowIndexList(IndexMap rowIndices, RowRangeList list, std::span<uint32_t> boundaries) {
-  SplitEvenly(rowIndices.size(), [&](size_t i) { return list[rowIndices[i]].size(); }, boundaries);
+  SplitEvenly(
+      rowIndices.size(), [&](size_t i) { return list[rowIndices[i]].size(); }, boundaries);
 }
 
 RowRange StereoRegion_Band(const StereoRegion& region, int index) {

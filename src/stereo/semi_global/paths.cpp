@@ -86,7 +86,8 @@ ZEPH_VECTORISED void WalkColumns(const SgmPaths<Path, Sum>& paths, RowRange colu
     const uint8_t* costs = paths.costs.pixel(span.first, y);
     Sum* sums = paths.sums.pixel(span.first, y);
     for (int x = span.first; x < span.end; ++x, costs += kLanes, sums += kLanes) {
-      stepper.template advance<(kDirection < 0)>(states[x - columns.begin], turn, guide[x] - guideBefore[x], costs, sums);
+      stepper.template advance<(kDirection < 0)>(states[x - columns.begin], turn, guide[x] - guideBefore[x], costs,
+                                                 sums);
     }
     ++turn;
   }

@@ -97,7 +97,8 @@ void RightDisparitiesAtFullWidth(const StereoVolume<Sum>& sums, int y, Disparity
     CompeteForRightColumns<Sum, lanes()>(sums.pixel(span.first, y), span.size(), sums.count(), best);
   });
   const int origin = span.first - range.maxDisparity();
-  const int first = std::max<int>(columns.first, origin), end = std::min<int>(columns.end, span.end - range.minDisparity);
+  const int first = std::max<int>(columns.first, origin),
+            end = std::min<int>(columns.end, span.end - range.minDisparity);
   std::fill_n(rightView + columns.first, columns.size(), RightDisparityOf<Sum>(kAllOnes<Key<Sum>>, range));
   for (int x = first; x < end; ++x) rightView[x] = RightDisparityOf<Sum>(best[x - origin], range);
 }

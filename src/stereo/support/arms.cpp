@@ -1,5 +1,7 @@
 #include "stereo/support/arms.h"
 
+#include <numeric>
+
 #include "base/vectorised.h"
 
 namespace zeph {
@@ -66,23 +68,34 @@ struct Direction {
   int maxLength;
 };
 
+/// One more step for a group of anchors. `walking` is all ones for those that have not been stopped. False when all
+/// are.
+bool ExtendArms(const uint8_t* __restrict anchors, const uint8_t* __restrict reached, ptrdiff_t planeStep,
+                const uint8_t* __restrict open, uint8_t limit, uint8_t* __restrict walking,
+                uint8_t* __restrict lengths) {
+  for (int i = 0; i < kGroup; ++i) {
+    const uint8_t isSimilar = ColourDistance(anchors + i, reached + i, planeStep) < limit ? 0xFF : 0;
+    walking[i] &= open[i] & isSimilar;
+    lengths[i] -= walking[i];
+  }
+  std::array<uint64_t, kGroup / 8> words;
+  std::memcpy(words.data(), walking, kGroup);
+  return std::reduce(words.begin(), words.end(), uint64_t{0}, std::bit_or()) != 0;
+}
+
 ZEPH_VECTORISED void WalkArms(const uint8_t* colours, ptrdiff_t planeStep, Direction direction, int width,
-                              uint8_t* __restrict arms) {
+                              uint8_t* arms) {
   for (int first = 0; first < width; first += kGroup) {
     const uint8_t* anchors = colours + first;
     std::array<uint8_t, kGroup> walking, lengths{};
     walking.fill(0xFF);
     for (int step = 1; step <= direction.maxLength; ++step) {
-      const uint8_t* reached = anchors + step * direction.step;
       const uint8_t* open = direction.open + first + (step - 1) * direction.step;
       const uint8_t limit = step <= kLengthNear ? kColorThrNear : kColorThrFar;
-      uint8_t anyWalking = 0;
-      for (int i = 0; i < kGroup; ++i) {
-        walking[i] &= open[i] & (ColourDistance(anchors + i, reached + i, planeStep) < limit ? 0xFF : 0);
-        lengths[i] -= walking[i];
-        anyWalking |= walking[i];
+      if (!ExtendArms(anchors, anchors + step * direction.step, planeStep, open, limit, walking.data(),
+                      lengths.data())) {
+        break;
       }
-      if (!anyWalking) break;
     }
     std::copy_n(lengths.begin(), std::min(kGroup, width - first), arms + first);
   }

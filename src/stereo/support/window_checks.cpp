@@ -52,10 +52,11 @@ class WindowSums {
 
   /// The windows of one row.
   auto row(int y, const SupportArms& arms) const {
-    return [above = table_.row(y), step = ptrdiff_t{table_.width}, up = arms.up.row(y), down = arms.down.row(y)](int x) {
-      const Packed total = above[(down[x] + 1) * step + x] - above[x - up[x] * step];
-      return WindowTotal{static_cast<uint32_t>(total >> 16), static_cast<uint32_t>(total & 0xFFFF)};
-    };
+    return
+        [above = table_.row(y), step = ptrdiff_t{table_.width}, up = arms.up.row(y), down = arms.down.row(y)](int x) {
+          const Packed total = above[(down[x] + 1) * step + x] - above[x - up[x] * step];
+          return WindowTotal{static_cast<uint32_t>(total >> 16), static_cast<uint32_t>(total & 0xFFFF)};
+        };
   }
 
  private:

@@ -20,7 +20,9 @@ TEST(RegionGrowth, FindsTheComponentsThatOpenCVFinds) {
     for (const RegionPixel pixel : region) EXPECT_EQ(labels(pixel.y, pixel.x), label);
     ++regions;
   };
-  ASSERT_EQ(Region_ForEach(mask.size(), nullptr, isSet, [&](Point, Point to) { return isSet(to); }, check), POK);
+  ASSERT_EQ(Region_ForEach(
+                mask.size(), nullptr, isSet, [&](Point, Point to) { return isSet(to); }, check),
+            POK);
   EXPECT_EQ(regions, labelCount - 1);
 }
 
