@@ -77,7 +77,8 @@ TEST_F(CameraSetupCalls, CropListsAndRollAreRecorded) {
 TEST_F(CameraSetupCalls, ACalibrationListIsCheckedFirstAndWalkedToItsEnd) {
   const std::vector<uint8_t> record(316, 7);
   const CameraCalibration stereo{blob.data(), 760, 1}, cutShort{blob.data(), 20, 2}, depth{record.data(), 316, 4};
-  for (const CameraCalibration& bad : {CameraCalibration{record.data(), 315, 3}, {nullptr, 512, 3}, {blob.data(), -5, 1}}) {
+  for (const CameraCalibration& bad :
+       {CameraCalibration{record.data(), 315, 3}, {nullptr, 512, 3}, {blob.data(), -5, 1}}) {
     const MultiCalibrationData list{2, {&stereo, &bad}};
     EXPECT_EQ(VLM_ZEPH_SetMultiCaliData(handle, &list), PERR_INVALID_ARG);
     EXPECT_EQ(handle->stCaliParams, StereoCalibParams{});

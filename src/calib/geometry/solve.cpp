@@ -122,8 +122,8 @@ RectifySolution Rectify_SolvePair(RectifyCalibRecord record, const RectifySizes&
 }
 
 Result Rectify_ComputeDiagonalCanvas(RectifyCalibRecord record, Size workingSize, Size& canvas) {
-  // A kept oddity: the working size's corners meet the full-size intrinsics. That is exact for a pure roll; under strong
-  // distortion the canvas cuts the tips of the turned image.
+  // A kept oddity: the working size's corners meet the full-size intrinsics. That is exact for a pure roll; under
+  // strong distortion the canvas cuts the tips of the turned image.
   Rectify_UnfoldCalibrationSize(record.main.distortion);
   const auto [topLeft, topRight, bottomRight, bottomLeft] =
       TurnedCorners(record.main, workingSize, SplitRotation(record).main);

@@ -16,7 +16,9 @@ struct Planes {
         sideB(RandomPlane(size.width, size.height, 4)) {}
 
   operator MatchResultPlanes() const { return {disparity, confidence, sideA, sideB}; }
-  std::array<cv::Mat, 4> mats() const { return {AsCvMat(disparity), AsCvMat(confidence), AsCvMat(sideA), AsCvMat(sideB)}; }
+  std::array<cv::Mat, 4> mats() const {
+    return {AsCvMat(disparity), AsCvMat(confidence), AsCvMat(sideA), AsCvMat(sideB)};
+  }
 
   TestPlane<uint8_t> disparity;
   TestPlane<int32_t> confidence;

@@ -25,7 +25,8 @@ class RectifyResize : public testing::Test {
   /// Both cameras get maps with random positions from `low` to that far beyond the frame's last whole block.
   void makeMaps(float low) {
     cv::RNG random(2);
-    for (Plane<float>* map : {&engine.pRectMainMapX, &engine.pRectMainMapY, &engine.pRectAuxMapX, &engine.pRectAuxMapY}) {
+    for (Plane<float>* map :
+         {&engine.pRectMainMapX, &engine.pRectMainMapY, &engine.pRectAuxMapX, &engine.pRectAuxMapY}) {
       const bool isX = map == &engine.pRectMainMapX || map == &engine.pRectAuxMapX;
       const float high = (isX ? kFrame.width : kFrame.height) - 2 - low;
       ASSERT_EQ(map->allocate(kGrid), POK);
@@ -98,7 +99,7 @@ TEST_F(RectifyResize, TheDiagonalCanvasIsBlackOutsideItsSpans) {
   const cv::Rect covered(11, 3, 280, 14);
   for (Plane<uint8_t>* mask : {&engine.pRectMainMask, &engine.pRectAuxMask}) {
     ASSERT_EQ(mask->allocateZeroed(kGrid), POK);
-    AsCvMat(*mask)(covered) = 1;
+    AsCvMat (*mask)(covered) = 1;
   }
   const auto masked = [&](const cv::Mat& image) {
     cv::Mat kept = cv::Mat::zeros(image.size(), image.type());
@@ -127,7 +128,8 @@ TEST_F(RectifyResize, OnlyTheOutlineCanBeTooFarOutside) {
   }
   EXPECT_EQ(run(), POK);
 
-  for (const auto& [x, margin] : {std::pair{-0.5f, 1}, {598.5f, 1}, {-300.f, 300}, {-300.5f, 301}, {1e30f, INT32_MAX}}) {
+  for (const auto& [x, margin] :
+       {std::pair{-0.5f, 1}, {598.5f, 1}, {-300.f, 300}, {-300.5f, 301}, {1e30f, INT32_MAX}}) {
     engine.pRectAuxMapX.at(0, 3) = x;
     EXPECT_EQ(Rectify_GetMapMargin(Rectify_AuxMaps(engine), kFrame), margin);
     EXPECT_EQ(run(), margin <= 300 ? POK : PERR_BAD_STATE) << x;

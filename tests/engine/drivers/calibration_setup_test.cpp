@@ -81,8 +81,9 @@ TEST_F(CalibrationSetup, MapsMatchOpenCV) {
   const auto expectMaps = [&](ConstCoordinateMaps maps, const CalibratedCamera& camera, double scale, cv::Vec3f turn) {
     cv::Mat rotation, x, y;
     cv::Rodrigues(turn, rotation);
-    cv::initUndistortRectifyMap(matrixOf(camera, scale), std::vector<float>{camera.k[0], camera.k[1], 0, 0, camera.k[2]},
-                                rotation, matrixOf(pair.main, 0.25), {kGrid.width, kGrid.height}, CV_32F, x, y);
+    cv::initUndistortRectifyMap(matrixOf(camera, scale),
+                                std::vector<float>{camera.k[0], camera.k[1], 0, 0, camera.k[2]}, rotation,
+                                matrixOf(pair.main, 0.25), {kGrid.width, kGrid.height}, CV_32F, x, y);
     EXPECT_TRUE(AreNear(AsCvMat(maps.x), x, 0.005));
     EXPECT_TRUE(AreNear(AsCvMat(maps.y), y, 0.005));
   };
@@ -220,7 +221,8 @@ TEST_F(CalibrationSetup, WildCalibrationsGiveCodesOrPictures) {
     for (int i = 0; i < 2; ++i) values[random() % 30] = wildValues[random() % std::size(wildValues)];
     VLMZPH_SetCaliData(&engine, values.data(), sizeof values);
     VLMZPH_SetEnableDistortionCoef(&engine, trial & 2);
-    if (diagonal ? VLMZPH_CalCaliData_Diagonal(&engine, size, size, 20) : VLMZPH_CalCaliData(&engine, size, size)) continue;
+    if (diagonal ? VLMZPH_CalCaliData_Diagonal(&engine, size, size, 20) : VLMZPH_CalCaliData(&engine, size, size))
+      continue;
 
     const auto [width, height] = engine.pRectMainMapX.size();
     TestPlane<uint8_t> luma(width, height), aux(width, height), side(width, height);
