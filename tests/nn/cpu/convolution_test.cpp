@@ -17,35 +17,17 @@ Graph ConvGraph(const Shape& input, const Conv& conv, bool withBias = true) {
 }
 
 TEST(Convolution, EveryKernelAndPathMatchesTheReferenceAtEveryStripWidth) {
-  const std::tuple<Extent, Extent, Extent> geometries[] = {// Kernel, stride, dilation. The table:
-                                                           {1, 1, 1},
-                                                           {1, 2, 1},
-                                                           {2, 1, 1},
-                                                           {3, 1, 1},
-                                                           {3, 1, 2},
-                                                           {3, 1, 4},
-                                                           {3, 1, 8},
-                                                           {3, 2, 1},
-                                                           {4, 4, 1},
-                                                           {5, 1, 1},
-                                                           {5, 2, 1},
-                                                           {7, 1, 1},
-                                                           {7, 2, 1},
-                                                           // One row or one column:
-                                                           {{1, 7}, 1, 1},
-                                                           {{1, 5}, 1, 1},
-                                                           {{1, 3}, 1, 1},
-                                                           {{7, 1}, 1, 1},
-                                                           {{5, 1}, 1, 1},
-                                                           {{3, 1}, 1, 1},
-                                                           // The column matrix:
-                                                           {3, 3, 1},
-                                                           {6, 2, 1},
-                                                           {{2, 3}, 1, 1},
-                                                           {{1, 3}, 1, 2},
-                                                           {3, {1, 2}, 1},
-                                                           {3, 1, 9},
-                                                           {3, 1, {1, 2}}};
+  // clang-format off
+  const std::tuple<Extent, Extent, Extent> geometries[] = {  // kernel, stride, dilation
+      // The table of square kernels:
+      {1, 1, 1}, {1, 2, 1}, {2, 1, 1}, {3, 1, 1}, {3, 1, 2}, {3, 1, 4}, {3, 1, 8},
+      {3, 2, 1}, {4, 4, 1}, {5, 1, 1}, {5, 2, 1}, {7, 1, 1}, {7, 2, 1},
+      // One row or one column:
+      {{1, 7}, 1, 1}, {{1, 5}, 1, 1}, {{1, 3}, 1, 1}, {{7, 1}, 1, 1}, {{5, 1}, 1, 1}, {{3, 1}, 1, 1},
+      // The column matrix:
+      {3, 3, 1}, {6, 2, 1}, {{2, 3}, 1, 1}, {{1, 3}, 1, 2}, {3, {1, 2}, 1}, {3, 1, 9}, {3, 1, {1, 2}},
+  };
+  // clang-format on
   for (const auto& [kernel, stride, dilation] : geometries) {
     for (const int width : {1, 3, 6, 8, 19}) {
       SCOPED_TRACE(testing::Message() << kernel.y << 'x' << kernel.x << " stride " << stride.x << " dilation "

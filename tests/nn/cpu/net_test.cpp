@@ -122,30 +122,17 @@ TEST(CpuNetResults, EveryLayerTypeMatchesTheReference) {
 
 // Written out by hand, so that the writer and the parser cannot agree on a wrong encoding.
 TEST_F(CpuNet, RunsALiteralModelOnPackedPixels) {
-  const float proto[] = {1,        1,        5,
-                         118,      0,        3,
-                         2,  // header
-                         0x550A,   0x87700C, 3,
-                         3,        1,        2,  // InpImg
-                         0x5501,   1,        1,
-                         1,        1,        1,
-                         1,        1,        1,
-                         0,        0,        0,
-                         1,        0,        1,
-                         7.9f,     0,  // Conv, padded with 7
-                         0x88800C, 3,        3,
-                         1,        2,        0x77700D,
-                         3,        1,        1,
-                         3,  // its tensors
-                         43690,    1,        0x87700C,
-                         24932,    24948,    0,
-                         0,        0,        0,
-                         0,        0,        0,
-                         0,  // "data"
-                         1,        0x77700D, 'y' + 256 * ' ',
-                         'z',      0,        0,
-                         0,        0,        0,
-                         0,        0,        0};  // "y", ended by a blank
+  // clang-format off
+  const float proto[] = {
+      1, 1, 5, 118, 0, 3, 2,                                      // header
+      0x550A, 0x87700C, 3, 3, 1, 2,                               // InpImg
+      0x5501, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0, 1, 7.9f, 0,  // Conv, padded on the right with 7
+      0x88800C, 3, 3, 1, 2, 0x77700D, 3, 1, 1, 3,                 // its tensors
+      43690,
+      1, 0x87700C, 24932, 24948, 0, 0, 0, 0, 0, 0, 0, 0,          // "data"
+      1, 0x77700D, 'y' + 256 * ' ', 'z', 0, 0, 0, 0, 0, 0, 0, 0,  // "y", ended by a blank
+  };
+  // clang-format on
   const struct {
     int32_t precision = 0, weightCount = 3;
     float weights[3] = {1, 10, 100};
@@ -225,6 +212,25 @@ TEST_F(CpuNet, FaultsOfAModelOrACallHaveTheirCodes) {
     EXPECT_EQ(net.buildAndRun(), status) << message;
     EXPECT_TRUE(*message == 0 || log.count(message) > before) << message;
   }
+}
+
+TEST_F(CpuNet, RefusesWhatWouldReadOrLeaveStaleMemory) {
+  Graph g;
+  const TensorId wide = g.input("wide", {3, 2, 2});
+  g.input("narrow", {2, 2, 2});
+  TestNet product(WithOutputs(g, {g.add(Product{}, {wide, wide})}));
+  float* secondFactor = product.record(QVRT_LAYER_ELTWISE) + 7;
+  secondFactor[0] += 1;  // the id and the channels of "narrow"
+  secondFactor[2] = 2;
+  EXPECT_EQ(product.buildAndRun(), QVRT_ERR_ELTWISE_PARAM);
+
+  // Two images claim the first output's id, so the count fits although the second output is missing.
+  Graph twice;
+  const TensorId image = twice.input("image", {1, 2, 2});
+  TestNet missing(WithOutputs(twice, {image, twice.add(Flatten{}, image)}));
+  missing.record(QVRT_LAYER_FLATTEN)[7] -= 1;
+  EXPECT_EQ(missing.buildAndRun(), QVRT_ERR_OUTPUT);
+  EXPECT_EQ(log.count("Cant Find Matching Output Image: out1"), 1);
 }
 
 TEST_F(CpuNet, OutputsFollowTheCallersLayout) {

@@ -72,6 +72,7 @@ Strip MultiplyAdd(Strip values, float weight, Strip sum) {
     return std::fma(values, weight, sum);
   } else {
     Strip result = sum;
+#pragma GCC unroll 1  // left as a loop, it becomes one vector instruction
     for (int i = 0; i < kLanes<Strip>; ++i) result[i] = std::fma(values[i], weight, sum[i]);
     return result;
   }
@@ -89,8 +90,10 @@ void ConvolveTile(const QvrtConvPart& part, const Tile& tile, int firstChannel) 
     for (int s = 0; s < kTileStrips; ++s) sums[m][s] = bias;
   }
   for (int c = 0; c < input.iImgChnl; ++c) {
+#pragma GCC unroll 1  // unrolled taps multiply the size of the code and gain nothing
     for (int i = 0; i < kShape.height; ++i) {
       const float* row = input.row(c, i * kShape.dilation);
+#pragma GCC unroll 1
       for (int j = 0; j < kShape.width; ++j, ++weight) {
         Strip values[kTileStrips];
         for (int s = 0; s < kTileStrips; ++s) {
