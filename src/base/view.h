@@ -12,9 +12,10 @@
 
 namespace zeph {
 
-/// Interleaved 8-bit pixels, for views that count whole pixels: a chroma pair, and a BGR, RGB or HSV triple.
+/// Interleaved 8-bit pixels, for views that count whole pixels: a chroma pair, a colour, a colour with alpha.
 using Pixel2 = std::array<uint8_t, 2>;
 using Pixel3 = std::array<uint8_t, 3>;
+using Pixel4 = std::array<uint8_t, 4>;
 
 template <typename T>
 struct View {

@@ -1,5 +1,7 @@
 #include "base/resize/plane_resize.h"
 
+#include <optional>
+
 #include "base/resize/resize_rows.h"
 
 namespace zeph {
@@ -26,21 +28,22 @@ View<T> Chroma(const PlaneImage& image, int plane) {
 
 /// The work buffer holds the two row buffers, then the column tables.
 ResizeColumns ResizeLuma(std::span<uint16_t> work, ConstView<uint8_t> src, View<uint8_t> dst, LumaFilter filter,
-                         ResizeRounding rounding) {
+                         ResizeRounding rounding, RowRange rows) {
   const ResizeColumns columns = ImgResize_MapColumns(&work[size_t{2} * dst.width], src.width, dst.width, rounding);
   if (filter == LumaFilter::kBilinear) {
-    ImgResize_BilinearRows(src, dst, columns, work.data(), {0, dst.height});
+    ImgResize_BilinearRows(src, dst, columns, work.data(), rows);
   } else {
-    ImgResize_NearestRows(src, dst, columns, {0, dst.height});
+    ImgResize_NearestRows(src, dst, columns, rows);
   }
   return columns;
 }
 
 /// Each chroma sample is the one that covers the upper left luma neighbour of its block's first pixel.
 template <typename T>
-void SampleChroma(const PlaneImage& src, const PlaneImage& dst, int plane, const ResizeColumns& columns) {
+void SampleChroma(const PlaneImage& src, const PlaneImage& dst, int plane, const ResizeColumns& columns,
+                  RowRange rows) {
   const View<T> from = Chroma<T>(src, plane), to = Chroma<T>(dst, plane);
-  for (int y = 0; y < to.height; ++y) {
+  for (int y = rows.begin / 2; y < std::min((rows.end + 1) / 2, to.height); ++y) {
     const int lumaRow = ImgResize_MapPosition(2 * y, src.i32Height, dst.i32Height).first;
     const T* in = from.row(std::min(lumaRow / 2, from.height - 1));
     T* out = to.row(y);
@@ -49,14 +52,24 @@ void SampleChroma(const PlaneImage& src, const PlaneImage& dst, int plane, const
 }
 
 template <typename ChromaSample>
-int32_t Resize420(std::span<uint16_t> work, const PlaneImage* src, const PlaneImage* dst, LumaFilter filter) {
+int32_t Resize420(std::span<uint16_t> work, const PlaneImage* src, const PlaneImage* dst, LumaFilter filter,
+                  std::optional<RowRange> stripe = {}) {
   constexpr int kPlanes = sizeof(ChromaSample) == 2 ? 2 : 3;
   if (!work.data() || !HasPlanes(src, kPlanes) || !HasPlanes(dst, kPlanes)) return PRIM_ERR_NULL;
   if (work.size() < ImgResize_ImageWorkSize(dst->i32Width) || !CanSample(Luma(*src))) return PRIM_ERR_IMAGE;
   if (Luma(*dst).empty()) return PRIM_OK;
-  const ResizeColumns columns = ResizeLuma(work, Luma(*src), Luma(*dst), filter, ResizeRounding::kSeparate);
+  const RowRange rows = stripe.value_or(RowRange{0, dst->i32Height});
+  const ResizeColumns columns = ResizeLuma(work, Luma(*src), Luma(*dst), filter, ResizeRounding::kSeparate, rows);
   if (Chroma<ChromaSample>(*src, 1).empty()) return PRIM_OK;
-  for (int plane = 1; plane < kPlanes; ++plane) SampleChroma<ChromaSample>(*src, *dst, plane, columns);
+  for (int plane = 1; plane < kPlanes; ++plane) SampleChroma<ChromaSample>(*src, *dst, plane, columns, rows);
+  return PRIM_OK;
+}
+
+int32_t ResizePlane(std::span<uint16_t> work, ConstView<uint8_t> src, View<uint8_t> dst, LumaFilter filter,
+                    RowRange rows) {
+  if (!work.data() || !src.data || !dst.data) return PRIM_ERR_NULL;
+  if (work.size() < ImgResize_PlaneWorkSize(dst.width) || !CanSample(src)) return PRIM_ERR_IMAGE;
+  if (!dst.empty()) ResizeLuma(work, src, dst, filter, ResizeRounding::kFused, rows);
   return PRIM_OK;
 }
 
@@ -96,10 +109,27 @@ int32_t ResizeToI420(std::span<uint16_t> work, size_t workSize, const PlaneImage
 }  // namespace
 
 int32_t ImgResize_PlaneBilinear(std::span<uint16_t> work, ConstView<uint8_t> src, View<uint8_t> dst) {
-  if (!work.data() || !src.data || !dst.data) return PRIM_ERR_NULL;
-  if (work.size() < ImgResize_PlaneWorkSize(dst.width) || !CanSample(src)) return PRIM_ERR_IMAGE;
-  if (!dst.empty()) ResizeLuma(work, src, dst, LumaFilter::kBilinear, ResizeRounding::kFused);
-  return PRIM_OK;
+  return ResizePlane(work, src, dst, LumaFilter::kBilinear, {0, dst.height});
+}
+
+int32_t ImgResize_GrayBilinearStripe(std::span<uint16_t> work, const PlaneImage& src, const PlaneImage& dst,
+                                     RowRange rows) {
+  return ResizePlane(work, Luma(src), Luma(dst), LumaFilter::kBilinear, rows);
+}
+
+int32_t ImgResize_GrayNearestStripe(std::span<uint16_t> work, const PlaneImage& src, const PlaneImage& dst,
+                                    RowRange rows) {
+  return ResizePlane(work, Luma(src), Luma(dst), LumaFilter::kNearest, rows);
+}
+
+int32_t ImgResize_SemiPlanarBilinearStripe(std::span<uint16_t> work, const PlaneImage& src, const PlaneImage& dst,
+                                           RowRange rows) {
+  return Resize420<Pixel2>(work, &src, &dst, LumaFilter::kBilinear, rows);
+}
+
+int32_t ImgResize_SemiPlanarNearestStripe(std::span<uint16_t> work, const PlaneImage& src, const PlaneImage& dst,
+                                          RowRange rows) {
+  return Resize420<Pixel2>(work, &src, &dst, LumaFilter::kNearest, rows);
 }
 
 int32_t ImgResize_SemiPlanarBilinear(std::span<uint16_t> work, const PlaneImage* src, const PlaneImage* dst) {

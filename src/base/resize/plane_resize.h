@@ -29,6 +29,16 @@ int32_t ImgResize_SemiPlanarNearest(std::span<uint16_t> work, const PlaneImage* 
 /// The same as ImgResize_SemiPlanarBilinear for I420 or YV12. A chroma pitch of 0 stands for half the luma pitch.
 int32_t ImgResize_PlanarBilinear420(std::span<uint16_t> work, const PlaneImage* src, const PlaneImage* dst);
 
+/// Some destination rows of the resizers above, for GRAY and for NV21, where they start at an even row.
+int32_t ImgResize_GrayBilinearStripe(std::span<uint16_t> work, const PlaneImage& src, const PlaneImage& dst,
+                                     RowRange rows);
+int32_t ImgResize_GrayNearestStripe(std::span<uint16_t> work, const PlaneImage& src, const PlaneImage& dst,
+                                    RowRange rows);
+int32_t ImgResize_SemiPlanarBilinearStripe(std::span<uint16_t> work, const PlaneImage& src, const PlaneImage& dst,
+                                           RowRange rows);
+int32_t ImgResize_SemiPlanarNearestStripe(std::span<uint16_t> work, const PlaneImage& src, const PlaneImage& dst,
+                                          RowRange rows);
+
 /// Resize and split the chroma pairs, which are point sampled from the corner. All sides exceed 2 pixels (else
 /// PRIM_ERR_IMAGE). Both need ImgResize_PlaneWorkSize, the first one dstWidth / 2 elements more.
 int32_t ImgResize_NV21ToI420(std::span<uint16_t> work, const PlaneImage& src, const PlaneImage& dst);
