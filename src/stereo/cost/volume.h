@@ -49,6 +49,11 @@ class StereoVolume {
   T* pixel(int x, int y) { return values_.data() + (rowOrigins_[y] + x) * lanes_; }
   const T* pixel(int x, int y) const { return values_.data() + (rowOrigins_[y] + x) * lanes_; }
 
+  /// The elements from a pixel of row y to the same column of a row `rows` further down, or of the nearest that exists.
+  ptrdiff_t distanceDown(int y, int rows) const {
+    return (rowOrigins_[Clamp(y + rows, 0, region_.size.height - 1)] - rowOrigins_[y]) * lanes_;
+  }
+
  private:
   StereoRegion region_;
   int count_ = 0;
@@ -59,6 +64,17 @@ class StereoVolume {
 
 using CostVolume = StereoVolume<uint8_t>;
 using RowRangeCostVolume = CostVolume;
+
+/// Asks for the pixel that lies `distance` elements on, which need not exist. Volumes are far larger than the cache, and
+/// the processor does not foresee a walk that takes a short piece of each row.
+template <int kLanes, typename T>
+void StereoVolume_Prefetch(const T* pixel, ptrdiff_t distance) {
+  constexpr size_t kCacheLineBytes = 64;
+  const uintptr_t address = reinterpret_cast<uintptr_t>(pixel) + distance * sizeof(T);
+  for (size_t offset = 0; offset < kLanes * sizeof(T); offset += kCacheLineBytes) {
+    __builtin_prefetch(reinterpret_cast<const void*>(address + offset));
+  }
+}
 
 /// Calls `body` with the lanes of a volume as a compile-time constant: its loops over a pixel become straight vector
 /// code.

@@ -85,7 +85,10 @@ ZEPH_VECTORISED void WalkColumns(const SgmPaths<Path, Sum>& paths, RowRange colu
     const uint8_t* guideBefore = paths.guide.row(Clamp(y - kDirection, 0, height - 1));
     const uint8_t* costs = paths.costs.pixel(span.first, y);
     Sum* sums = paths.sums.pixel(span.first, y);
+    const ptrdiff_t toNextRow = paths.costs.distanceDown(y, kDirection);
     for (int x = span.first; x < span.end; ++x, costs += kLanes, sums += kLanes) {
+      StereoVolume_Prefetch<kLanes>(costs, toNextRow);
+      StereoVolume_Prefetch<kLanes>(sums, toNextRow);
       stepper.template advance<(kDirection < 0)>(states[x - columns.begin], turn, guide[x] - guideBefore[x], costs,
                                                  sums);
     }
@@ -96,6 +99,7 @@ ZEPH_VECTORISED void WalkColumns(const SgmPaths<Path, Sum>& paths, RowRange colu
 /// Each step of a path waits for the one before it, so both paths of several rows take turns.
 template <typename Path, typename Sum, int kLanes>
 ZEPH_VECTORISED void WalkRows(const SgmPaths<Path, Sum>& paths, RowRange rows) {
+  constexpr int kLookAhead = 8;  // pixels
   struct Row {
     PathState<Path, kLanes> rightward, leftward;
     const uint8_t* guide;
@@ -120,15 +124,17 @@ ZEPH_VECTORISED void WalkRows(const SgmPaths<Path, Sum>& paths, RowRange rows) {
 
   const PathStepper<Path, Sum, kLanes> stepper(paths);
   for (int turn = 0; turn < longest; ++turn) {
-    const int back = turn > 0;
     for (Row& row : group) {
       if (turn >= row.length) continue;
-      const auto advance = [&](PathState<Path, kLanes>& state, ptrdiff_t x, ptrdiff_t from) {
+      const auto advance = [&](PathState<Path, kLanes>& state, ptrdiff_t x, int direction) {
+        const ptrdiff_t from = turn > 0 ? x - direction : x;
+        StereoVolume_Prefetch<kLanes>(row.costs + x * kLanes, direction * kLookAhead * kLanes);
+        StereoVolume_Prefetch<kLanes>(row.sums + x * kLanes, direction * kLookAhead * kLanes);
         stepper.template advance<true>(state, turn, row.guide[x] - row.guide[from], row.costs + x * kLanes,
                                        row.sums + x * kLanes);
       };
-      advance(row.rightward, turn, turn - back);
-      advance(row.leftward, row.length - 1 - turn, row.length - 1 - turn + back);
+      advance(row.rightward, turn, 1);
+      advance(row.leftward, row.length - 1 - turn, -1);
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "stereo/support/arms.h"
 
+#include <bit>
 #include <numeric>
 
 #include "base/vectorised.h"
@@ -12,7 +13,7 @@ constexpr uint8_t kColorThrFar = 8;
 constexpr int kLengthNear = 17;  // steps judged by kColorThrNear
 
 /// Anchors that walk together.
-constexpr int kGroup = 32;
+constexpr int kGroup = 64;
 
 /// The guide taken apart for the walk. Each row holds the planes side by side, with room for a group to overshoot.
 class WalkPlanes {
@@ -31,7 +32,7 @@ class WalkPlanes {
   ptrdiff_t pitch() const { return bytes_.pitch; }
 
  private:
-  static constexpr int kMargin = 2 * kGroup;
+  static constexpr int kMargin = kGroup;
   static_assert(kMargin > kMaxArmLength);
 
   ptrdiff_t step_ = 0;
@@ -68,18 +69,18 @@ struct Direction {
   int maxLength;
 };
 
-/// One more step for a group of anchors. `walking` is all ones for those that have not been stopped. False when all
-/// are.
-bool ExtendArms(const uint8_t* __restrict anchors, const uint8_t* __restrict reached, ptrdiff_t planeStep,
-                const uint8_t* __restrict open, uint8_t limit, uint8_t* __restrict walking,
-                uint8_t* __restrict lengths) {
+/// One more step for a group of anchors. `walking` is all ones for those that nothing has stopped yet.
+void ExtendArms(const uint8_t* __restrict anchors, const uint8_t* __restrict reached, ptrdiff_t planeStep,
+                const uint8_t* __restrict open, uint8_t limit, uint8_t* __restrict walking, uint8_t* __restrict lengths) {
   for (int i = 0; i < kGroup; ++i) {
     const uint8_t isSimilar = ColourDistance(anchors + i, reached + i, planeStep) < limit ? 0xFF : 0;
     walking[i] &= open[i] & isSimilar;
     lengths[i] -= walking[i];
   }
-  std::array<uint64_t, kGroup / 8> words;
-  std::memcpy(words.data(), walking, kGroup);
+}
+
+bool IsAnySet(const std::array<uint8_t, kGroup>& flags) {
+  const auto words = std::bit_cast<std::array<uint64_t, kGroup / 8>>(flags);
   return std::reduce(words.begin(), words.end(), uint64_t{0}, std::bit_or()) != 0;
 }
 
@@ -89,14 +90,15 @@ ZEPH_VECTORISED void WalkArms(const uint8_t* colours, ptrdiff_t planeStep, Direc
     const uint8_t* anchors = colours + first;
     std::array<uint8_t, kGroup> walking, lengths{};
     walking.fill(0xFF);
-    for (int step = 1; step <= direction.maxLength; ++step) {
-      const uint8_t* open = direction.open + first + (step - 1) * direction.step;
-      const uint8_t limit = step <= kLengthNear ? kColorThrNear : kColorThrFar;
-      if (!ExtendArms(anchors, anchors + step * direction.step, planeStep, open, limit, walking.data(),
-                      lengths.data())) {
-        break;
+    const auto walk = [&](int firstStep, int lastStep, uint8_t limit) {
+      for (int step = firstStep; step <= std::min(lastStep, direction.maxLength); ++step) {
+        ExtendArms(anchors, anchors + step * direction.step, planeStep,
+                   direction.open + first + (step - 1) * direction.step, limit, walking.data(), lengths.data());
       }
-    }
+    };
+    // Asking after every step whether anybody still walks would cost more than it saves.
+    walk(1, kLengthNear, kColorThrNear);
+    if (IsAnySet(walking)) walk(kLengthNear + 1, kMaxArmLength, kColorThrFar);
     std::copy_n(lengths.begin(), std::min(kGroup, width - first), arms + first);
   }
 }

@@ -44,8 +44,9 @@ using RingRows = std::array<const ColumnSums*, kRingRows>;
 
 template <int kBlocks>
 void AddCostRow(const Words* __restrict costs, const ColumnSums* __restrict above, ColumnSums* __restrict sums,
-                int pixels) {
+                int pixels, ptrdiff_t bytesToNextRow) {
   for (int i = 0; i < pixels * kBlocks; ++i) {
+    StereoVolume_Prefetch<1>(reinterpret_cast<const uint8_t*>(costs + i), bytesToNextRow);
     sums[i].even = above[i].even + (costs[i] & 0x00FF00FF);
     sums[i].odd = above[i].odd + (costs[i] >> 8 & 0x00FF00FF);
   }
@@ -75,7 +76,7 @@ void SumSegments(const RingRows& ring, const uint8_t* up, const uint8_t* down, R
 
 template <int kBlocks>
 void WriteMeans(const RowSums* __restrict first, const RowSums* __restrict end, int count, Words* __restrict means) {
-  // Not a division: at some exact multiples this is one less, and later stages are tuned to that.
+  // Deliberately not a division, which would be one more at some exact multiples and so change the maps.
   const float reciprocal = 1.0f / static_cast<float>(count);
   const auto half = static_cast<uint32_t>(count / 2);
   for (int block = 0; block < kBlocks; ++block) {
@@ -124,7 +125,7 @@ class StripAverager {
     if (span.empty()) return;
     const int offset = (span.first - reach_.begin) * kBlocks;
     AddCostRow<kBlocks>(reinterpret_cast<const Words*>(in_.pixel(span.first, y)), ringRow(y - 1) + offset,
-                        ringRow(y) + offset, span.size());
+                        ringRow(y) + offset, span.size(), in_.distanceDown(y, 1));
   }
 
   /// Needs the rows up to y + kMaxArmLength entered, and none beyond.
@@ -143,7 +144,9 @@ class StripAverager {
 
     const RowRange exactIndices{in_.count() / 8 * 8, in_.count()};
     uint8_t* means = out_.pixel(span.first, y);
-    for (int x = span.first; x < span.end; ++x, means += kBlocks * kVolumeLaneMultiple) {
+    const ptrdiff_t toNextRow = out_.distanceDown(y, 1);
+    for (int x = span.first; x < span.end; ++x, means += kLanes) {
+      StereoVolume_Prefetch<kLanes>(means, toNextRow);
       const int first = x - origin - left[x], end = x - origin + right[x] + 1;
       const int count = counts[end] - counts[first];
       WriteMeans<kBlocks>(rowSums + first * kBlocks, rowSums + end * kBlocks, count, reinterpret_cast<Words*>(means));
@@ -152,6 +155,8 @@ class StripAverager {
   }
 
  private:
+  static constexpr int kLanes = kBlocks * kVolumeLaneMultiple;
+
   ColumnSums* ringRow(int y) const { return &scratch_.ring[(y + kRingRows) % kRingRows * kStripReach * kBlocks]; }
 
   const CostVolume& in_;

@@ -33,8 +33,8 @@ class WindowSums {
  public:
   Result build(TaskPool* pool, MemMgr* memory, const StereoRegion& region, ConstView<uint8_t> plane,
                const SupportArms& arms) {
-    const auto [width, height] = region.size;
-    RETURN_IF_FAILED(table_.allocate({width, height + 1}, memory));
+    const int width = region.size.width;
+    RETURN_IF_FAILED(table_.allocate({width, region.size.height + 1}, memory));
     std::fill_n(table_.row(0), width, 0);
     const auto sumBand = [&](RowRange band) -> Result {
       Buffer<Packed> prefix;
