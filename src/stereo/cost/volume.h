@@ -65,8 +65,8 @@ class StereoVolume {
 using CostVolume = StereoVolume<uint8_t>;
 using RowRangeCostVolume = CostVolume;
 
-/// Asks for the pixel that lies `distance` elements on, which need not exist. Volumes are far larger than the cache, and
-/// the processor does not foresee a walk that takes a short piece of each row.
+/// Asks for the pixel that lies `distance` elements on, which need not exist. Volumes are far larger than the cache,
+/// and the processor does not foresee a walk that takes a short piece of each row.
 template <int kLanes, typename T>
 void StereoVolume_Prefetch(const T* pixel, ptrdiff_t distance) {
   constexpr size_t kCacheLineBytes = 64;

@@ -71,7 +71,8 @@ struct Direction {
 
 /// One more step for a group of anchors. `walking` is all ones for those that nothing has stopped yet.
 void ExtendArms(const uint8_t* __restrict anchors, const uint8_t* __restrict reached, ptrdiff_t planeStep,
-                const uint8_t* __restrict open, uint8_t limit, uint8_t* __restrict walking, uint8_t* __restrict lengths) {
+                const uint8_t* __restrict open, uint8_t limit, uint8_t* __restrict walking,
+                uint8_t* __restrict lengths) {
   for (int i = 0; i < kGroup; ++i) {
     const uint8_t isSimilar = ColourDistance(anchors + i, reached + i, planeStep) < limit ? 0xFF : 0;
     walking[i] &= open[i] & isSimilar;
