@@ -26,14 +26,22 @@ struct GridLattice {
   int32_t vertexCount = 0;
 
   int32_t vertexAt(int x, int y) const { return firstVertex.at(x / cellSize, y / cellSize) + localVertex.at(x, y); }
+
+  /// The pixels of a cell, which the picture's border may cut.
+  Rect cell(int column, int row) const {
+    return Rect_Clip({column * cellSize, row * cellSize, (column + 1) * cellSize, (row + 1) * cellSize},
+                     localVertex.size());
+  }
 };
 
+/// The smoothness matrix is L = Dm - Dn B Dn, where B holds 10 on its diagonal and 1 between neighbours, the diagonal
+/// Dn evens out the vertices' pixel counts, and the diagonal Dm makes every row sum to 0.
 struct GuideGrid {
   GridLattice lattice;
-  float smoothness = 0;  ///< a low-light solve lowers it for good
-  /// Dm - Dn B Dn, where B holds 10 on its diagonal and 1 between neighbours, Dn evens out the vertices' pixel counts,
-  /// and the diagonal Dm makes every row sum to 0.
-  SparseMatrixF laplacian;
+  float smoothness = 0;      ///< a low-light solve lowers it for good
+  SparsePattern neighbours;  ///< of B; it also orders the vectors below
+  Buffer<float> normaliser;  ///< Dn
+  SparseMatrixF laplacian;   ///< L, with Dn divided out on both sides
 };
 
 /// `chroma` has one pair per pixel when it is of the size of `luma`, and is 4:2:0 otherwise. The pool, which may be

@@ -1,28 +1,53 @@
-// The symmetric matrices of the guide grid, laid out for fast products.
+// The matrices of the guide grid. With each vertex scaled by its normaliser, all their entries off the diagonal are -1,
+// so a matrix is a diagonal and a pattern, and a product reads no values but the vector's.
 #pragma once
+
+#include <array>
+#include <span>
 
 #include "base/owners.h"
 
 namespace zeph {
 
-/// Vectors are padded with zeros to whole slices.
-inline constexpr int kSliceRows = 8;
+/// Two in each of the grid's five dimensions.
+inline constexpr int kMaxGridNeighbours = 10;
 
-/// The diagonal, and the other entries in slices of kSliceRows rows. A slice is as many steps long as its fullest row,
-/// and a step holds the next entry of each row, or a zero: so a product runs without a branch per row.
-struct SparseMatrixF {
-  struct Step {
-    std::array<int32_t, kSliceRows> column;
-    std::array<float, kSliceRows> value;
-  };
+/// The number of rows is a multiple of this, so that vector loops need no tail.
+inline constexpr int kSparseRowMultiple = 16;
 
-  int32_t size = 0;
-  int64_t entryCount = 0;     ///< with the diagonal, without the padding
-  Buffer<float> diagonal;     ///< padded
-  Buffer<int32_t> firstStep;  ///< per slice, and one for the end
-  Buffer<Step> steps;
-
-  int sliceCount() const { return static_cast<int>(diagonal.size() / kSliceRows); }
+/// Two vertices that are neighbours.
+struct GridLink {
+  int32_t a;
+  int32_t b;
 };
+
+/// The unit of work of a product. Its rows are sorted by their number of neighbours, which leaves loops of fixed length
+/// where there would be an unpredictable branch per row.
+struct SparseBlock {
+  RowRange rows;
+  int64_t firstEntry;
+  std::array<int32_t, kMaxGridNeighbours + 1> rowsWithNeighbours;
+};
+
+/// Where a symmetric matrix has entries off its diagonal. Rows beyond the vertices have none.
+struct SparsePattern {
+  Buffer<int32_t> rowOfVertex;     ///< one per row
+  Buffer<uint8_t> neighbourCount;  ///< by row
+  Buffer<int32_t> columns;         ///< of all entries, row after row
+  Buffer<SparseBlock> blocks;
+
+  size_t rowCount() const { return rowOfVertex.size(); }
+};
+
+struct SparseMatrixF {
+  const SparsePattern* pattern = nullptr;
+  Buffer<float> diagonal;
+};
+
+/// Each pair occurs once in `links`, and no vertex more than kMaxGridNeighbours times. PERR_NO_MEMORY.
+Result SparsePattern_SetFromLinks(SparsePattern& pattern, int32_t vertexCount, std::span<const Vector<GridLink>> links);
+
+/// For each row of the block, sums[row] = the sum of x over its neighbours.
+void SparsePattern_SumNeighbours(const SparsePattern& pattern, const SparseBlock& block, const float* x, float* sums);
 
 }  // namespace zeph
