@@ -29,6 +29,9 @@ enum VozirevShineMode : int32_t { kShineModeWork = 0, kShineModeSource = 1 };
 
 inline constexpr int kVozirevReciprocalBits = 22;
 
+/// The pixels that the gather takes at a time.
+inline constexpr int kVozirevGatherLanes = 16;
+
 /// How texture is put back into the blur.
 struct VozirevNoiseParam {
   int32_t mode = 0;             ///< 1 restores the source's detail, 2 adds grain
@@ -137,7 +140,7 @@ struct VozirevLevelRange {
 };
 
 /// Summed-area tables, modulo 2^32, of a plane within a border of half a kernel diameter. Each has a leading row and
-/// column of zeros, and packed rows.
+/// column of zeros, and packed rows. Spare rows follow, into which the gather's last block may read.
 struct VozirevSumTables {
   Plane<uint32_t> weights;
   Plane<uint32_t> weightedValues;  ///< one entry per sample, so two per chroma pair

@@ -1,5 +1,6 @@
 #include "bokeh/kernels/kernel_lists.h"
 
+#include "base/numeric.h"
 #include "bokeh/kernels/shapes.h"
 #include "engine/image/resize.h"
 
@@ -14,7 +15,8 @@ Result KeepOrAllocate(Plane<uint32_t>& table, Size size) {
 
 /// Sizes the tables for a plane of `size`, and builds the discs of radius 1 to diameter / 2 for them.
 Result Vozirev_FillDiscKernelList(VozirevKernelSet& set, Size size, int channels, int diameter) {
-  const Size table{size.width + diameter, size.height + diameter};
+  const int width = size.width + diameter;
+  const Size table{width, size.height + diameter + DivideRoundingUp(kVozirevGatherLanes, width)};
   RETURN_IF_FAILED(KeepOrAllocate(set.sums.weights, table));
   RETURN_IF_FAILED(KeepOrAllocate(set.sums.weightedValues, {table.width * channels, table.height}));
   set.diameter = diameter;
