@@ -20,3 +20,8 @@ if(ZEPHLENS_BUILD_TESTS)
     add_custom_target(benchmarks)
   endif()
 endif()
+
+# Only the headers: the driver is loaded at run time.
+find_path(OPENCL_INCLUDE_DIR CL/cl.h REQUIRED)
+add_library(OpenCL::headers INTERFACE IMPORTED)
+set_target_properties(OpenCL::headers PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${OPENCL_INCLUDE_DIR})

@@ -5,6 +5,7 @@
 //   one record for each layer, in execution order: its type code, then its fixed values and tensors
 //   kQvrtEndMarker
 //   input count and name entries, output count and name entries
+//   for OpenCL, optionally: a count, and that many local work sizes (x, y, z), one for each launch
 // A tensor is (tag, dims, C, H, W). A name entry is a tag and the name, two characters to a value, low byte first.
 //
 // The weight array holds one block for each layer that has parameters, without gaps: little-endian int32 length words
@@ -47,12 +48,26 @@ enum QvrtLayerType : int32_t {
   QVRT_LAYER_PERMUTE = 0x551A,
   QVRT_LAYER_RESIZE_BILINEAR = 0x551B,
   QVRT_LAYER_PROPOSAL = 0x551C,
+
+  // Only on the OpenCL back end, which in turn lacks RoiPool, Normalize and Proposal.
+  QVRT_LAYER_REPACK = 0x5516,
+  QVRT_LAYER_CHANNEL_CONCAT = 0x551D,
+  QVRT_LAYER_CHANNEL_TRANSPOSE = 0x551E,
+  QVRT_LAYER_INSTANCE_NORM = 0x5520,
+  QVRT_LAYER_SPACE_DEPTH = 0x5521,
+  QVRT_LAYER_CHANNEL_OP = 0x5522,
+  QVRT_LAYER_TRANSPOSE_HW = 0x5523,
+  QVRT_LAYER_RESIZE_ALIGN = 0x5524,
+  QVRT_LAYER_GROUP_NORM = 0x5525,
+  QVRT_LAYER_TRANSPOSE = 0x5526,
+  QVRT_LAYER_TRANSPOSE4 = 0x5527,
 };
 
 inline constexpr int kQvrtHeaderValues = 7;
 inline constexpr int32_t kQvrtEndMarker = 0xAAAA;
 inline constexpr int32_t kQvrtPlatformCpu = 3;
 inline constexpr int kQvrtCpuNameLength = 20;  ///< characters; a name of this length has no terminator
+inline constexpr int kQvrtClNameLength = 32;   ///< likewise
 
 inline constexpr int32_t kQvrtPrecisionFloat = 0;
 inline constexpr int32_t kQvrtPrecisionHalf = 0x01306B47;  ///< any other flag stands for quantized weights

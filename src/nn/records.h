@@ -16,6 +16,10 @@ enum QvrtFramework : int32_t {
   QVRT_FRAMEWORK_SAME = 187,  ///< pooled sizes are declared, in the "valid" or the "same" form
 };
 
+inline constexpr int kQvrtMaxNetImages = 6;  ///< inputs, and outputs, of one net
+
+enum QvrtNetDataType : uint32_t { QVRT_NET_DATA_U8 = 1, QVRT_NET_DATA_FLOAT = 116 };
+
 enum QvrtPadType : uint32_t { QVRT_PAD_CONSTANT = 0, QVRT_PAD_REPLICATE = 1 };
 
 struct QvrtPad {

@@ -26,10 +26,6 @@ enum : QvrtStatus {
   QVRT_ERR_RELEASE_NODE = 4113,
 };
 
-inline constexpr int kQvrtMaxNetImages = 6;
-
-enum QvrtNetDataType : uint32_t { QVRT_NET_DATA_U8 = 1, QVRT_NET_DATA_FLOAT = 116 };
-
 /// How one input is laid out and normalised: (x - mean) x norm.
 struct InpImgMeanNormInf {
   char szName[kQvrtCpuNameLength] = {};
