@@ -65,6 +65,15 @@ bool PlaneImage_IsValid(const PlaneImage& image) {
   return true;
 }
 
+PlaneImage PlaneImage_WithPitches(PlaneImage image) {
+  const FormatLayout layout = PixelFormat_GetLayout(image.u32Format);
+  for (int plane = 0; plane < layout.planeCount; ++plane) {
+    auto& pitch = image.i32Pitch[plane];
+    if (pitch == 0) pitch = static_cast<int32_t>(layout.planes[plane].rowBytes(image.i32Width));
+  }
+  return image;
+}
+
 View<uint8_t> PlaneImage_Plane(const PlaneImage& image, int plane) {
   const FormatLayout layout = PixelFormat_GetLayout(image.u32Format);
   if (plane >= layout.planeCount) return {};

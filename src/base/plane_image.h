@@ -33,6 +33,9 @@ inline Size PlaneImage_Size(const PlaneImage& image) { return {image.i32Width, i
 /// Whether the format has a layout, the size is positive, and each plane is present with a pitch that covers its row.
 bool PlaneImage_IsValid(const PlaneImage& image);
 
+/// The descriptor with each pitch of 0 replaced by that of packed rows.
+PlaneImage PlaneImage_WithPitches(PlaneImage image);
+
 /// One plane as rows of bytes; `as<Pixel2>()` and its kin give whole pixels. Empty when the format has no such plane.
 View<uint8_t> PlaneImage_Plane(const PlaneImage& image, int plane);
 

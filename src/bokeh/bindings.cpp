@@ -9,15 +9,6 @@ namespace {
 bool IsPackedColor(uint32_t format) { return format == PIXEL_BGR24 || format == PIXEL_RGB24; }
 bool IsRenderable(uint32_t format) { return PixelFormat_IsSemiPlanar420(format) || IsPackedColor(format); }
 
-PlaneImage WithPitches(PlaneImage image) {
-  const FormatLayout layout = PixelFormat_GetLayout(image.u32Format);
-  for (int plane = 0; plane < layout.planeCount; ++plane) {
-    auto& pitch = image.i32Pitch[plane];
-    if (pitch == 0) pitch = static_cast<int32_t>(layout.planes[plane].rowBytes(image.i32Width));
-  }
-  return image;
-}
-
 bool HasPixels(const PlaneImage& image) {
   return PlaneImage_IsValid(image) && std::min(image.i32Width, image.i32Height) >= 2;
 }
@@ -65,7 +56,7 @@ void RepeatIntoOddEdges(View<Pixel3> image) {
 Result Vozirev_SetImages(VozirevContext& ctx, const PlaneImage& src, const PlaneImage& dst) {
   if (!IsRenderable(src.u32Format) && src.u32Format != PIXEL_YUYV) return PERR_UNSUPPORTED;
   if (!IsRenderable(dst.u32Format)) return PERR_UNSUPPORTED;
-  const PlaneImage source = WithPitches(src), destination = WithPitches(dst);
+  const PlaneImage source = PlaneImage_WithPitches(src), destination = PlaneImage_WithPitches(dst);
   if (!HasPixels(source) || !HasPixels(destination)) return PERR_INVALID_ARG;
   RETURN_IF_FAILED(BindSource(ctx, source));
   return BindDestination(ctx, destination);
@@ -89,7 +80,7 @@ Result Vozirev_WriteResult(VozirevContext& ctx, const PlaneImage& dst) {
   }
   if (!IsPackedColor(dst.u32Format)) return POK;
 
-  const PlaneImage packed = WithPitches(dst);
+  const PlaneImage packed = PlaneImage_WithPitches(dst);
   RETURN_IF_FAILED(dst.u32Format == PIXEL_BGR24 ? PlaneImage_NV21ToBGR24(ctx.pool, ctx.internalDestination, packed)
                                                 : PlaneImage_NV21ToRGB24(ctx.pool, ctx.internalDestination, packed));
   RepeatIntoOddEdges(PlaneImage_Plane(packed, 0).as<Pixel3>());

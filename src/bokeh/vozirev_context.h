@@ -130,10 +130,8 @@ struct VozirevPlanes {
 
 /// What the blur-level curve of the last mask stage came to.
 struct VozirevLevelRange {
-  int32_t inFocusLevel = 0;    ///< L0: levels below it stay sharp
-  int32_t topLevel = 0;        ///< Lmax, at most 255
-  int32_t lowerSideLevel = 0;  ///< the highest levels below and above the focus index
-  int32_t upperSideLevel = 0;
+  int32_t inFocusLevel = 0;      ///< L0: levels below it stay sharp
+  int32_t topLevel = 0;          ///< Lmax, at most 255
   float disparityScaleSpan = 0;  ///< level indices per disparity step; written with the level-index map
   uint8_t disparityLow = 0;      ///< the map's percentiles at 20 per mille
   uint8_t disparityHigh = 255;

@@ -2,6 +2,7 @@
 
 #include "base/bands.h"
 #include "base/vectorised.h"
+#include "bokeh/frame.h"
 #include "bokeh/levels/level_planes.h"
 #include "engine/image/filters/median.h"
 #include "engine/image/mask_ops.h"
@@ -21,7 +22,7 @@ Result FindDeepBlur(MemMgr* memory, TaskPool* pool, const EdgeMedianInput& input
   RETURN_IF_FAILED(LevelPlanes_Allocate(input.mapLevels.size(), memory, strong, eroded));
   ImageMat_ThresholdAbove(pool, input.mapLevels, strong, SaturateCast<int>(threshold));
   RETURN_IF_FAILED(ImageMat_ErodeEllipse9(pool, strong, eroded));
-  return Vozirev_ScaleLevelMap(memory, pool, eroded, deep);
+  return Vozirev_ScalePlane(pool, memory, eroded, deep);
 }
 
 /// `mask` comes as the deep blur. `subject` has a sample for each pair of pixels; an odd last pixel takes the last one.
@@ -42,7 +43,7 @@ Result BuildMedianMask(MemMgr* memory, TaskPool* pool, const EdgeMedianInput& in
   RETURN_IF_FAILED(FindDeepBlur(memory, pool, input, mask));
   Plane<uint8_t> subject;
   RETURN_IF_FAILED(subject.allocate({std::max(mask.width / 2, 1), std::max(mask.height / 2, 1)}, memory));
-  RETURN_IF_FAILED(LevelPlanes_ResizeBilinear(memory, pool, input.subjectMap, subject));
+  RETURN_IF_FAILED(Vozirev_ResizeBilinear(pool, memory, input.subjectMap, subject));
   return RunBands(pool, mask.height, [&](RowRange rows) {
     for (int y = rows.begin; y < rows.end; ++y)
       MaskOutsideRow(input.edgeMask.row(y), subject.row(std::min(y / 2, subject.height - 1)), mask.row(y), mask.width);

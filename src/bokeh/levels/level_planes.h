@@ -23,10 +23,4 @@ void LevelPlanes_Lookup(TaskPool* pool, ConstView<uint8_t> src, View<uint8_t> ds
 /// log(1 + 0.6 * stretch * i / 255) to the base 1.6, times 255: a fast rise that saturates at i = 255 / stretch.
 LevelLookup LevelLookup_LogRamp(double stretch);
 
-/// Bilinear, whether it enlarges or shrinks. An empty `dst` does nothing. PERR_NO_MEMORY.
-Result LevelPlanes_ResizeBilinear(MemMgr* memory, TaskPool* pool, ConstView<uint8_t> src, View<uint8_t> dst);
-
-/// Brings a map to another size: by the 2x enlargement where that fits exactly, else bilinearly. PERR_NO_MEMORY.
-Result Vozirev_ScaleLevelMap(MemMgr* memory, TaskPool* pool, ConstView<uint8_t> src, View<uint8_t> dst);
-
 }  // namespace zeph

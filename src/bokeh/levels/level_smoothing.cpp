@@ -52,8 +52,8 @@ Result Vozirev_CloseSharpnessMap(MemMgr* memory, TaskPool* pool, View<uint8_t> s
   return POK;
 }
 
-LevelSmoothing Vozirev_PlanSmoothing(const FocusResponse& response, int kernelCount, int shineMode, bool halfBlur) {
-  const float step = response.range.step(kernelCount) * (shineMode == 1 ? 0.5f : 1.0f);
+LevelSmoothing Vozirev_PlanSmoothing(const FocusResponse& response, int kernelCount, bool halfSteps, bool halfBlur) {
+  const float step = response.range.step(kernelCount) * (halfSteps ? 0.5f : 1.0f);
   const auto inFocus = static_cast<float>(response.range.inFocus);
   const float quarterWay = step * static_cast<float>(kernelCount) * 0.25f + inFocus;
   const int strongLevel = SaturateCast<int>(std::min(quarterWay, step * (halfBlur ? 2.0f : 3.0f) + inFocus));

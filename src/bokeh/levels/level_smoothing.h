@@ -16,8 +16,9 @@ struct LevelSmoothing {
   int nearIndex;    ///< indices below it lie well in front of the focus
 };
 
-/// The numbers for a list of `kernelCount` kernels. The half-blur form grows with the kernels without a limit.
-LevelSmoothing Vozirev_PlanSmoothing(const FocusResponse& response, int kernelCount, int shineMode, bool halfBlur);
+/// The numbers for a list of `kernelCount` kernels. `halfSteps` halves the distance at which blur counts as strong;
+/// with `halfBlur` the radii grow with the kernels without a limit.
+LevelSmoothing Vozirev_PlanSmoothing(const FocusResponse& response, int kernelCount, bool halfSteps, bool halfBlur);
 
 /// Smooths both planes in place: inside strongly blurred areas, and also around those in front of the focus, whose
 /// outlines a lens blurs too.

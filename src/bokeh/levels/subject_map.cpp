@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "bokeh/frame.h"
 #include "bokeh/levels/level_planes.h"
 #include "bokeh/levels/level_tables.h"
 #include "engine/image/blend.h"
@@ -142,8 +143,8 @@ Result Vozirev_PrepareSegMaps(TaskPool* pool, ConstView<uint8_t> portrait, View<
 
 Result Vozirev_PasteResized(TaskPool* pool, View<uint8_t> dst, ConstView<uint8_t> src, const Rect& rect) {
   View_Fill(dst, 0);
-  if (!Rect_IsInside(rect, dst.size())) return POK;
-  return LevelPlanes_ResizeBilinear(nullptr, pool, src, dst.crop(rect));
+  if (Rect_IsEmpty(rect) || !Rect_IsInside(rect, dst.size())) return POK;
+  return Vozirev_ResizeBilinear(pool, nullptr, src, dst.crop(rect));
 }
 
 Result Vozirev_WeightSubjectMap(TaskPool* pool, ConstView<uint8_t> levels, ConstView<uint8_t> grown,

@@ -1,6 +1,7 @@
 #include "bokeh/levels/subject_tests.h"
 
 #include "base/numeric.h"
+#include "bokeh/frame.h"
 #include "bokeh/levels/level_planes.h"
 #include "engine/image/flood_fill.h"
 #include "engine/image/mask_ops.h"
@@ -11,11 +12,11 @@
 namespace zeph {
 namespace {
 
-constexpr int kBodyMargin = 12;           // pixels
-constexpr int kLeastSubjectArea = 150;    // pixels
-constexpr int kThinTestLargestSide = 350;  // larger views are first shrunk...
+constexpr int kBodyMargin = 12;             // pixels
+constexpr int kLeastSubjectArea = 150;      // pixels
+constexpr int kThinTestLargestSide = 350;   // larger views are first shrunk...
 constexpr float kThinTestShrunkSide = 280;  // ...to this
-constexpr int kNegligibleThinArea = 300;  // pixels
+constexpr int kNegligibleThinArea = 300;    // pixels
 constexpr int kTooManyThinParts = 4;
 constexpr int kPortraitThreshold = 48;
 constexpr double kNegligibleDifference = 0.005;  // of the view's area
@@ -39,11 +40,16 @@ Rect RectAt(int64_t x, int64_t y, int64_t width, int64_t height) {
 Rect BodyAround(const Rect& face, int32_t orientation) {
   const int64_t x = face.left, y = face.top, w = face.right - x, h = face.bottom - y;
   switch (orientation) {
-    case 1: return RectAt(x - w / 2, y - h, 2 * w, 5 * h / 2);
-    case 2: return RectAt(x - w, y - h / 2, 5 * w / 2, 2 * h);
-    case 3: return RectAt(x - w / 2, y - h / 2, 5 * w / 2, 2 * h);
-    case 4: return RectAt(x - w / 2, y - h / 2, 2 * w, 5 * h / 2);
-    default: return RectAt(x - w / 2, y - h / 2, 2 * w, 2 * h);
+    case 1:
+      return RectAt(x - w / 2, y - h, 2 * w, 5 * h / 2);
+    case 2:
+      return RectAt(x - w, y - h / 2, 5 * w / 2, 2 * h);
+    case 3:
+      return RectAt(x - w / 2, y - h / 2, 5 * w / 2, 2 * h);
+    case 4:
+      return RectAt(x - w / 2, y - h / 2, 2 * w, 5 * h / 2);
+    default:
+      return RectAt(x - w / 2, y - h / 2, 2 * w, 2 * h);
   }
 }
 
@@ -72,8 +78,8 @@ Size ThinTestSize(Size view) {
   const int side = std::max(view.width, view.height);
   if (side <= kThinTestLargestSide) return view;
   const float scale = kThinTestShrunkSide / static_cast<float>(side);
-  return {static_cast<int>(static_cast<float>(view.width) * scale),
-          static_cast<int>(static_cast<float>(view.height) * scale)};
+  const auto shrunk = [=](int length) { return std::max(static_cast<int>(static_cast<float>(length) * scale), 1); };
+  return {shrunk(view.width), shrunk(view.height)};
 }
 
 /// Whether a part of mask `a` that is neither small nor thin lies outside mask `b`.
@@ -121,7 +127,7 @@ bool Vozirev_IsSingleSubject(TaskPool* pool, ConstView<uint8_t> levels, int thre
 bool Vozirev_HasFewThinParts(TaskPool* pool, ConstView<uint8_t> levels, int threshold) {
   Plane<uint8_t> mask;
   if (mask.allocate(ThinTestSize(levels.size())) != POK) return false;
-  if (LevelPlanes_ResizeBilinear(nullptr, pool, levels, mask) != POK) return false;
+  if (Vozirev_ResizeBilinear(pool, nullptr, levels, mask) != POK) return false;
   ImageMat_ThresholdBelow(pool, mask, mask, threshold);
   return KeepThinParts(pool, mask) == POK && Vozirev_CountLargeRegions(mask, kNegligibleThinArea) < kTooManyThinParts;
 }
