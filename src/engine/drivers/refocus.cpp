@@ -137,7 +137,7 @@ Result UpdateHighlights(EngineContext& engine, VozirevContext& renderer) {
 
 struct SpotRenderPath {
   Result (*buildKernels)(VozirevContext&, int diameter);
-  Result (*maskStage)(VozirevContext&, ConstView<uint8_t> levelIndexMap, int focusIndex);
+  Result (*maskStage)(VozirevContext&, int focusIndex);
   Result (*renderStage)(VozirevContext&);
   const char* maskLine;
   const char* renderLine;
@@ -153,7 +153,7 @@ Result RenderWithSpots(VozirevContext& renderer, const SpotRenderPath& path, int
   RETURN_IF_FAILED(path.buildKernels(renderer, diameter));
   RETURN_IF_FAILED(Vozirev_BuildShapeMasks(renderer, renderer.i32BokehShapeRotation, diameter));
   EngineLog_Stage("SSMS end \n");
-  RETURN_IF_FAILED(path.maskStage(renderer, renderer.levelIndexMap, focusIndex));
+  RETURN_IF_FAILED(path.maskStage(renderer, focusIndex));
   EngineLog_Stage(path.maskLine);
   RETURN_IF_FAILED(path.renderStage(renderer));
   EngineLog_Stage(path.renderLine);
@@ -164,7 +164,7 @@ Result RenderByGather(VozirevContext& renderer, int diameter, int focusIndex) {
   RETURN_IF_FAILED(renderer.i32RenderVariant == kRenderVariantArtBokeh
                        ? Vozirev_BuildShapeKernels(renderer, diameter, renderer.i32BokehShapeRotation)
                        : Vozirev_BuildDiscKernels(renderer, diameter));
-  RETURN_IF_FAILED(Vozirev_MaskStage(renderer, renderer.levelIndexMap, focusIndex));
+  RETURN_IF_FAILED(Vozirev_MaskStage(renderer, focusIndex));
   return Vozirev_RenderDoF(renderer);
 }
 
