@@ -35,14 +35,17 @@ void FillHolesAlongRows(View<uint8_t> disparity) {
 }  // namespace
 
 Result DispRefine_RemoveSpeckles(View<uint8_t> disparity, int tolerance) {
-  const auto hasValue = [disparity](Point pixel) { return disparity.at(pixel.x, pixel.y) != 0; };
+  RegionGrower grower;
+  RETURN_IF_FAILED(grower.allocate(disparity.size()));
   const auto joins = [disparity, tolerance](Point from, Point to) {
     const int value = disparity.at(to.x, to.y);
     return value != 0 && std::abs(value - disparity.at(from.x, from.y)) <= tolerance;
   };
-  return Region_ForEach(disparity.size(), nullptr, hasValue, joins, [&](std::span<const RegionPixel> region) {
-    if (region.size() <= kMaxSpeckleArea) Region_Fill(region, disparity, 0);
+  DispRefine_ForEachPixel(disparity.size(), [&](int x, int y) {
+    if (disparity.at(x, y) == 0 || grower.isClaimed(x, y)) return;
+    Region_Fill(grower.growIfSmall({x, y}, kMaxSpeckleArea, joins), disparity, 0);
   });
+  return POK;
 }
 
 Result DispRefine_CleanDisparity(TaskPool* pool, View<uint8_t> disparity, int32_t scale, HoleFilling filling) {

@@ -3,13 +3,13 @@
 #include <cmath>
 #include <numeric>
 
-#include "base/bands.h"
 #include "base/vectorised.h"
+#include "refine/grid/crew.h"
 
 namespace zeph {
 namespace {
 
-constexpr int kSolveParts = 4;
+constexpr int kSolveParts = SolverCrew::kParts;
 constexpr size_t kMinEntriesForPool = 20000;  // below this the hand-off costs more than the product
 
 /// Sums run in this many independent lanes, which lets them vectorise and fixes their order on every processor.
@@ -87,9 +87,9 @@ Sums DispRefine_GridResidual(const GridSystem& system, const Vectors& v, const S
 
 /// The sum of pass(block) over all blocks, in an order that does not depend on the pool.
 template <typename Pass>
-Sums SumOverBlocks(TaskPool* pool, std::span<const SparseBlock> blocks, const Pass& pass) {
+Sums SumOverBlocks(SolverCrew& crew, std::span<const SparseBlock> blocks, const Pass& pass) {
   std::array<Sums, kSolveParts> parts;
-  RunTasks(pool, kSolveParts, [&](int part) {
+  crew.share([&](int part) {
     Sums sums;
     for (size_t i = blocks.size() * part / kSolveParts; i < blocks.size() * (part + 1) / kSolveParts; ++i) {
       const Sums ofBlock = pass(blocks[i]);
@@ -100,6 +100,41 @@ Sums SumOverBlocks(TaskPool* pool, std::span<const SparseBlock> blocks, const Pa
   Sums total;
   for (const Sums& part : parts) total = {total.product + part.product, total.norm + part.norm};
   return total;
+}
+
+void Iterate(SolverCrew& crew, const GridSystem& system, const Vectors& v, const GridSolveLimits& limits,
+             GridSolution& solution) {
+  const SparsePattern& pattern = *system.matrix.pattern;
+  const auto overBlocks = [&](const auto& pass) { return SumOverBlocks(crew, pattern.blocks.span(), pass); };
+  const auto advance = [&](float alpha) {
+    return overBlocks([&](const SparseBlock& block) {
+      return Advance(v.diagonal, v.scale, v.p, v.q, v.u, v.r, v.z, alpha, block.rows);
+    });
+  };
+  const auto turn = [&](float beta) {
+    return overBlocks([&](const SparseBlock& block) {
+      SparsePattern_SumNeighbours(pattern, block, v.z, v.neighbourSums);
+      return TurnDirection(v.diagonal, v.z, v.neighbourSums, v.p, v.q, beta, block.rows);
+    });
+  };
+
+  solution.iterations = 0;
+  solution.relativeResidual = 0;
+  const double rightNorm =
+      overBlocks([&](const SparseBlock& block) { return DispRefine_GridResidual(system, v, block); }).norm;
+  if (rightNorm == 0) {
+    std::ranges::transform(system.start, v.u, std::negate{});
+    return;
+  }
+  const double goal = rightNorm * limits.tolerance * limits.tolerance;
+  Sums residual = advance(0);
+  for (float beta = 0; residual.norm >= goal && solution.iterations < limits.maxIterations; ++solution.iterations) {
+    const double curvature = turn(beta).product, previous = residual.product;
+    if (!(curvature > 0)) break;  // rounding has used up the directions
+    residual = advance(static_cast<float>(previous / curvature));
+    beta = static_cast<float>(residual.product / previous);
+  }
+  solution.relativeResidual = static_cast<float>(std::sqrt(residual.norm / rightNorm));
 }
 
 }  // namespace
@@ -119,38 +154,7 @@ Result DispRefine_SolveGridCG(TaskPool* pool, const GridSystem& system, const Gr
                   work.row(2),
                   work.row(3),
                   work.row(4)};
-
-  const auto overBlocks = [&](const auto& pass) { return SumOverBlocks(pool, pattern.blocks.span(), pass); };
-  const auto advance = [&](float alpha) {
-    return overBlocks([&](const SparseBlock& block) {
-      return Advance(v.diagonal, v.scale, v.p, v.q, v.u, v.r, v.z, alpha, block.rows);
-    });
-  };
-  const auto turn = [&](float beta) {
-    return overBlocks([&](const SparseBlock& block) {
-      SparsePattern_SumNeighbours(pattern, block, v.z, v.neighbourSums);
-      return TurnDirection(v.diagonal, v.z, v.neighbourSums, v.p, v.q, beta, block.rows);
-    });
-  };
-
-  solution.iterations = 0;
-  solution.relativeResidual = 0;
-  const double rightNorm =
-      overBlocks([&](const SparseBlock& block) { return DispRefine_GridResidual(system, v, block); }).norm;
-  if (rightNorm == 0) {
-    std::ranges::transform(system.start, v.u, std::negate{});
-    return POK;
-  }
-  const double goal = rightNorm * limits.tolerance * limits.tolerance;
-  Sums residual = advance(0);
-  for (float beta = 0; residual.norm >= goal && solution.iterations < limits.maxIterations; ++solution.iterations) {
-    const double curvature = turn(beta).product, previous = residual.product;
-    if (!(curvature > 0)) break;  // rounding has used up the directions
-    residual = advance(static_cast<float>(previous / curvature));
-    beta = static_cast<float>(residual.product / previous);
-  }
-  solution.relativeResidual = static_cast<float>(std::sqrt(residual.norm / rightNorm));
-  return POK;
+  return SolverCrew::Run(pool, [&](SolverCrew& crew) { Iterate(crew, system, v, limits, solution); });
 }
 
 }  // namespace zeph
