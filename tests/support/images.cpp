@@ -4,6 +4,11 @@
 
 namespace zeph::test {
 
+#ifdef ZEPH_SANITIZED
+// The thread sanitizer cannot see how OpenCV's own workers synchronise, and would report them as races.
+[[maybe_unused]] static const bool kOpenCvIsSerial = (cv::setNumThreads(0), true);
+#endif
+
 void FillRandom(View<uint8_t> bytes, unsigned seed, int low, int high) {
   std::mt19937 random(seed);
   for (int y = 0; y < bytes.height; ++y) {
