@@ -76,8 +76,11 @@ class Element {
   }
 
   double operator()(const FullyConnected& op) const {
-    double sum = Pick(op.bias, x);
-    for (int i = 0; i < in_.shape.count(); ++i) sum += in_.values[i] * op.weights[x * in_.shape.count() + i];
+    if (op.form == FullyConnected::kPerPixel) {
+      return (*this)(Conv{.outChannels = op.outputs, .weights = op.weights, .bias = op.bias});
+    }
+    double sum = Pick(op.bias, index());
+    for (int i = 0; i < in_.shape.count(); ++i) sum += in_.values[i] * op.weights[index() * in_.shape.count() + i];
     return sum;
   }
 
@@ -109,8 +112,8 @@ class Element {
   double operator()(const Product&) const {
     double product = 1;
     for (const NetTensor& input : inputs_) {
-      product *= Padded(input, c, y - (out_.height - input.shape.height) / 2, x - (out_.width - input.shape.width) / 2,
-                        {.replicate = true});
+      product *= Padded(input, c % input.shape.channels, y - (out_.height - input.shape.height) / 2,
+                        x - (out_.width - input.shape.width) / 2, {.replicate = true});
     }
     return product;
   }
@@ -119,6 +122,28 @@ class Element {
     double largest = own();
     for (const NetTensor& input : inputs_) largest = std::max(largest, input.at(c, y, x));
     return largest;
+  }
+
+  double operator()(const Difference&) const { return own() - inputs_[1].at(c, y, x); }
+  double operator()(const Clip& op) const { return std::clamp<double>(own(), op.low, op.high); }
+
+  double operator()(const MaxOfLines& op) const {
+    std::vector<double> lines;
+    for (int i = 0; i < std::ssize(op.slopes); ++i) lines.push_back(own() * op.slopes[i] + Pick(op.offsets, i));
+    return Reduce(lines, false);
+  }
+
+  double operator()(const GroupNorm& op) const {
+    const int size = out_.count() / op.groups;
+    const auto first = in_.values.begin() + index() / size * size;
+    std::vector<double> group(first, first + size);
+    const double mean = Reduce(group, true);
+    for (double& value : group) value = (value - mean) * (value - mean);
+    return (own() - mean) / std::sqrt(Reduce(group, true) + op.epsilon) * Pick(op.scale, c, 1) + Pick(op.shift, c);
+  }
+
+  double operator()(const InstanceNorm& op) const {
+    return (*this)(GroupNorm{out_.channels, op.epsilon, op.scale, op.shift});
   }
 
   double operator()(const Pooling& op) const {
@@ -178,6 +203,19 @@ class Element {
     const std::vector<double> corners = Window(in_, c, origin, 2, {.replicate = true});
     return std::lerp(std::lerp(corners[0], corners[1], column - origin.x),
                      std::lerp(corners[2], corners[3], column - origin.x), row - origin.y);
+  }
+
+  double operator()(const ResizeAlign& op) const { return (*this)(ResizeBilinear{op.size, op.alignCorners}); }
+  double operator()(const SpaceToDepth&) const { return in_.at(c / 4, 2 * y + c / 2 % 2, 2 * x + c % 2); }
+  double operator()(const DepthToSpace&) const { return in_.at(4 * c + y % 2 * 2 + x % 2, y / 2, x / 2); }
+  double operator()(const Transpose&) const { return in_.at(c, x, y); }
+  double operator()(const ChannelOp&) const { return own(); }
+  double operator()(const ChannelConcat&) const { return (*this)(Concat{}); }
+  double operator()(const ChannelTranspose& op) const { return (*this)(ShuffleChannel{op.rows}); }
+
+  double operator()(const Repack& op) const {
+    const int area = in_.shape.height * in_.shape.width, offset = x % 2 * op.stride;
+    return offset >= 0 && offset < area ? in_.values[x / 2 * area + offset] : 0;
   }
 
   double operator()(const Concat& op) const {

@@ -35,6 +35,12 @@ class CpuWriter : public RecordWriter {
     RecordWriter::write(op);
   }
 
+  void write(const FullyConnected& op) {
+    Require(op.form == FullyConnected::kVector, "on the CPU back end a fully connected layer gives a vector");
+    // The kernel runs only with a bias.
+    RecordWriter::write(FullyConnected{op.outputs, op.weights, op.bias.empty() ? Floats(op.outputs) : op.bias});
+  }
+
   void write(const Softmax& op) {
     Require(op.axis != 2, "the CPU back end has no softmax along the rows of an image");
     RecordWriter::write(op);
@@ -54,7 +60,10 @@ class CpuWriter : public RecordWriter {
   }
   void write(const Relu6&) { putRelu(kClampAtSix, {0}); }
 
-  void write(const Product&) { putCountedRecord(QVRT_LAYER_ELTWISE, {kProduct}); }
+  void write(const Product&) {
+    Require(inputShape() == outputShape(), "the CPU back end needs the largest factor first");
+    putCountedRecord(QVRT_LAYER_ELTWISE, {kProduct});
+  }
   void write(const Maximum&) { putCountedRecord(QVRT_LAYER_ELTWISE, {kMaximum}); }
   void write(const Sum& op) { putEltwise(kSum, op.coefficients); }
   void write(const ChannelScale& op) { putEltwise(kChannelScale, op.factors); }

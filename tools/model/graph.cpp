@@ -43,9 +43,11 @@ class ShapeRules {
   }
 
   Shape operator()(const FullyConnected& op) const {
-    Require(HasSize(op.weights, op.outputs * in_.count()), "wrong number of weights");
+    const bool perPixel = op.form == FullyConnected::kPerPixel;
+    Require(HasSize(op.weights, op.outputs * (perPixel ? in_.channels : in_.count())), "wrong number of weights");
     Require(IsEmptyOrHasSize(op.bias, op.outputs), "wrong number of biases");
-    return Shape::Vector(op.outputs);
+    if (perPixel) return {op.outputs, in_.height, in_.width};
+    return op.form == FullyConnected::kVector ? Shape::Vector(op.outputs) : Shape{op.outputs};
   }
 
   Shape operator()(const BatchNorm& op) const {
@@ -65,11 +67,23 @@ class ShapeRules {
     return unchanged(hasEqualInputs() && (op.coefficients.empty() || op.coefficients.size() == inputs_.size()));
   }
   Shape operator()(const Product&) const {
+    const Shape largest = std::ranges::max(inputs_, {}, &Shape::count);
     const auto fits = [&](const Shape& s) {
-      return s.channels == in_.channels && s.height <= in_.height && s.width <= in_.width;
+      return largest.channels % s.channels == 0 && s.height <= largest.height && s.width <= largest.width;
     };
-    return unchanged(inputs_.size() >= 2 && std::all_of(inputs_.begin(), inputs_.end(), fits));
+    Require(inputs_.size() >= 2 && std::all_of(inputs_.begin(), inputs_.end(), fits), "the factors do not fit");
+    return largest;
   }
+  Shape operator()(const Difference&) const { return unchanged(inputs_.size() == 2 && hasEqualInputs()); }
+  Shape operator()(const MaxOfLines& op) const {
+    return unchanged(!op.slopes.empty() && (op.offsets.empty() || op.offsets.size() == op.slopes.size()));
+  }
+  Shape operator()(const InstanceNorm& op) const { return (*this)(GroupNorm{1, op.epsilon, op.scale, op.shift}); }
+  Shape operator()(const GroupNorm& op) const {
+    return unchanged(op.groups > 0 && in_.channels % op.groups == 0 && IsEmptyOrHasSize(op.scale, in_.channels) &&
+                     IsEmptyOrHasSize(op.shift, in_.channels));
+  }
+  Shape operator()(const ChannelTranspose& op) const { return (*this)(ShuffleChannel{op.rows}); }
 
   Shape operator()(const Pooling& op) const {
     Require(IsPositive(op.kernel) && IsPositive(op.stride) && op.pad.value == 0, "invalid pooling window");
@@ -84,7 +98,17 @@ class ShapeRules {
     return {in_.channels, in_.height * op.factor, in_.width * op.factor};
   }
   Shape operator()(const ResizeBilinear& op) const { return {in_.channels, op.size.y, op.size.x}; }
+  Shape operator()(const ResizeAlign& op) const { return {in_.channels, op.size.y, op.size.x}; }
+  Shape operator()(const SpaceToDepth&) const {
+    Require(in_.height % 2 == 0 && in_.width % 2 == 0, "a side is odd");
+    return {4 * in_.channels, in_.height / 2, in_.width / 2};
+  }
+  Shape operator()(const DepthToSpace&) const {
+    Require(in_.channels % 4 == 0, "the channels do not come in fours");
+    return {in_.channels / 4, 2 * in_.height, 2 * in_.width};
+  }
 
+  Shape operator()(const ChannelConcat&) const { return (*this)(Concat{in_.dims - 3}); }
   Shape operator()(const Concat& op) const {
     Require(op.axis >= 0 && op.axis < in_.dims, "no such axis");
     Shape joined = in_;
@@ -115,7 +139,11 @@ class ShapeRules {
             "no permutation of three axes");
     return {in_.side(op.order[0]), in_.side(op.order[1]), in_.side(op.order[2])};
   }
-  Shape operator()(const Flatten&) const { return Shape::Vector(in_.count()); }
+  Shape operator()(const Transpose&) const { return {in_.channels, in_.width, in_.height, in_.dims}; }
+  Shape operator()(const Repack&) const { return Shape::Vector(2 * in_.channels); }
+  Shape operator()(const Flatten& op) const {
+    return op.keepChannels ? Shape{in_.channels, 1, in_.height * in_.width} : Shape::Vector(in_.count());
+  }
   Shape operator()(const Reshape& op) const {
     Require(op.shape.count() == in_.count(), "reshaping changes the number of values");
     return op.shape;

@@ -87,11 +87,17 @@ struct Deconv {
   Floats bias;
 };
 
-/// Gives a vector.
 struct FullyConnected {
+  enum Form {
+    kVector,
+    kChannels,  ///< gives C x 1 x 1
+    kPerPixel,  ///< the elements are the channels at one position
+  };
+
   int outputs = 1;
   Floats weights;  ///< [output][input element]
   Floats bias;
+  Form form = kVector;
 };
 
 /// x * scale + shift, per channel.
@@ -129,8 +135,8 @@ struct Sum {
   Floats coefficients;  ///< empty, or one per input
 };
 
-/// Of two or more inputs. One with smaller planes than the first is centred and its edges are repeated, so a
-/// C x 1 x 1 input scales each channel.
+/// Of two or more inputs, in the shape of the largest. One with smaller planes is centred and its edges are repeated,
+/// so a C x 1 x 1 input scales each channel. One with fewer channels starts over with its first.
 struct Product {};
 
 /// Of two or more inputs.
@@ -208,8 +214,9 @@ struct Permute {
   std::array<int, 3> order = {0, 1, 2};  ///< the input axis of each output axis
 };
 
-/// Gives a vector.
-struct Flatten {};
+struct Flatten {
+  bool keepChannels = false;  ///< gives a row for each channel in place of a vector
+};
 
 struct Reshape {
   Shape shape;
@@ -259,9 +266,77 @@ struct Proposal {
   Floats scales = {1};
 };
 
+// The operations from here on exist only on the OpenCL back end.
+
+/// The first input less the second.
+struct Difference {};
+
+struct Clip {
+  float low = 0;
+  float high = 1;
+};
+
+/// The largest of x * slope + offset.
+struct MaxOfLines {
+  Floats slopes;
+  Floats offsets;  ///< empty, or one per slope
+};
+
+/// (x - mean) / sqrt(variance + epsilon) over each group of channels, then x * scale + shift per channel.
+struct GroupNorm {
+  int groups = 1;
+  float epsilon = 1e-5f;
+  Floats scale;  ///< either may be empty
+  Floats shift;
+};
+
+/// The same with a group for each channel.
+struct InstanceNorm {
+  float epsilon = 1e-5f;
+  Floats scale;
+  Floats shift;
+};
+
+/// Position (y, x) of each 2 x 2 block of channel c goes to channel 4 c + 2 y + x.
+struct SpaceToDepth {};
+
+/// The inverse.
+struct DepthToSpace {};
+
+/// As ResizeBilinear, by a layer that shrinks by any ratio.
+struct ResizeAlign {
+  Extent size;
+  bool alignCorners = false;
+};
+
+/// As Concat along the channels, by a layer that can fuse with a ChannelTranspose and a Reshape.
+struct ChannelConcat {};
+
+/// Reads the channels as a matrix with so many rows, and transposes it.
+struct ChannelTranspose {
+  int rows = 1;
+};
+
+/// Passes its input on.
+struct ChannelOp {};
+
+/// Exchanges rows and columns, by one of three layers.
+struct Transpose {
+  enum Form { kPlain, kHeightWidth, kFourAxes };
+
+  Form form = kPlain;
+};
+
+/// Gives a vector with two values of each dense plane: the first, and the one `stride` further on (or 0).
+struct Repack {
+  int stride = 1;
+};
+
 using Op = std::variant<Input, Conv, WholeInputConv, Deconv, FullyConnected, BatchNorm, Scale, DropOut, Relu, Relu6,
                         Sigmoid, Softmax, Sum, Product, Maximum, ChannelScale, ChannelAdd, Pooling, GlobalPooling,
                         Unpooling, Lrn, Normalize, UpSample, ResizeBilinear, Concat, Slice, Permute, Flatten, Reshape,
-                        ShuffleChannel, RoiPool, PriorBox, DetectionOutput, Proposal>;
+                        ShuffleChannel, RoiPool, PriorBox, DetectionOutput, Proposal, Difference, Clip, MaxOfLines,
+                        GroupNorm, InstanceNorm, SpaceToDepth, DepthToSpace, ResizeAlign, ChannelConcat,
+                        ChannelTranspose, ChannelOp, Transpose, Repack>;
 
 }  // namespace zeph::model

@@ -102,6 +102,17 @@ void RecordWriter::putOutputs() {
   for (const Tensor& output : outputs_) putTensor(output, kQvrtSlotLayerOutput);
 }
 
+void RecordWriter::putFactoredTensors(int rows) {
+  Tensor input = inputs_.front(), output = outputs_.front();
+  const int columns = input.shape.channels / rows;
+  input.shape.channels = rows;
+  putTensor(input, kQvrtSlotLayerInput);
+  putValues({columns});
+  output.shape.channels = columns;
+  putTensor(output, kQvrtSlotLayerOutput);
+  putValues({rows});
+}
+
 void RecordWriter::putRecord(QvrtLayerType type, Values fixed) {
   beginRecord(type, fixed);
   putInputs();
@@ -169,8 +180,8 @@ void RecordWriter::write(const WholeInputConv& op) {
 }
 
 void RecordWriter::write(const FullyConnected& op) {
-  putRecord(QVRT_LAYER_FC, {1});  // the CPU kernel runs only with a bias
-  putFilter(op.weights, op.bias.empty() ? Floats(op.outputs) : op.bias);
+  putRecord(QVRT_LAYER_FC, {!op.bias.empty()});
+  putFilter(op.weights, op.bias);
 }
 
 void RecordWriter::write(const Scale& op) {
@@ -215,7 +226,7 @@ void RecordWriter::write(const Permute& op) {
   putRecord(QVRT_LAYER_PERMUTE, {2 * op.order[0] + (op.order[1] > op.order[2])});
 }
 
-void RecordWriter::write(const Flatten&) { putRecord(QVRT_LAYER_FLATTEN, {0, 2}); }
+void RecordWriter::write(const Flatten& op) { putRecord(QVRT_LAYER_FLATTEN, {op.keepChannels, 2}); }
 
 void RecordWriter::write(const Reshape&) { putRecord(QVRT_LAYER_RESHAPE); }
 

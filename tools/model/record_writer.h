@@ -68,6 +68,8 @@ class RecordWriter {
   void putValues(Values values);
   void putInputs();
   void putOutputs();
+  /// The input and the output, each with its channels as a matrix: `rows` for the input, transposed for the output.
+  void putFactoredTensors(int rows);
   /// A whole record: code, fixed values, inputs, outputs.
   void putRecord(QvrtLayerType type, Values fixed = {});
   /// The same with a count before the inputs.
@@ -85,6 +87,7 @@ class RecordWriter {
 
   QvrtFramework framework() const { return graph_.framework(); }
   Shape inputShape(size_t index = 0) const { return inputs_.at(index).shape; }
+  Shape outputShape() const { return outputs_.front().shape; }
 
  private:
   struct Tensor {

@@ -17,4 +17,8 @@ struct Model {
 /// std::invalid_argument for what the back end cannot express.
 Model WriteCpuModel(const Graph& graph);
 
+/// For the OpenCL back end, with a local work size for each of the first launches if wanted. Throws likewise, but
+/// leaves it to the back end to refuse a window that it has no kernel for, or an output that a later layer reads.
+Model WriteOpenClModel(const Graph& graph, const std::vector<std::array<int, 3>>& localSizes = {});
+
 }  // namespace zeph::model

@@ -12,7 +12,7 @@ namespace zeph {
 struct QvrtClNetCtx {
   QvrtClEnvShare stEnv;  ///< first, so that it outlives the driver's objects below
   int32_t iLayerNum = 0;
-  int32_t iForwardCount = 0;  ///< successful passes
+  int64_t iForwardCount = 0;  ///< successful passes
   int32_t iFlushCount = 0;    ///< keeps counting from one pass to the next
 
   Vector<QvrtClImage> pstPoolImg;

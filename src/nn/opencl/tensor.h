@@ -41,6 +41,12 @@ struct QvrtClTensor {
 
 using QvrtClTensorList = std::span<const QvrtClTensor>;
 
+/// The limits keep every sum and product of sizes inside 32 bits. Devices take far less.
+inline bool qvIsTensorWithinLimitsCL(const QvrtClTensor& tensor) {
+  const auto isSide = [](int32_t side) { return side >= 1 && side <= 1 << 20; };
+  return isSide(tensor.channels) && isSide(tensor.height) && isSide(tensor.width) && tensor.count() < 1 << 30;
+}
+
 inline bool qvHasSameSidesCL(const QvrtClTensor& a, const QvrtClTensor& b) {
   return a.channels == b.channels && a.height == b.height && a.width == b.width;
 }

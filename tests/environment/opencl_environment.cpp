@@ -1,0 +1,28 @@
+// What a test program needs in order to run on PoCL, the OpenCL driver of development machines. It is compiled in, so
+// that it holds under ctest and by hand alike. Variables that are already set are respected.
+#include <cstdlib>
+
+namespace {
+
+[[gnu::constructor]] void ConfigurePocl() {
+  // Its handler would swallow our own integer divisions by zero.
+  setenv("POCL_SIGFPE_HANDLER", "0", 0);
+  setenv("POCL_CACHE_DIR", KERNEL_CACHE, 0);
+}
+
+}  // namespace
+
+extern "C" {
+
+/// The driver and its compiler keep their memory until the process ends.
+[[gnu::visibility("default")]] const char* __lsan_default_suppressions() {
+  return "leak:libpocl\nleak:libLLVM\nleak:libclang-cpp\nleak:libhwloc\n";
+}
+
+[[gnu::visibility("default")]] const char* __lsan_default_options() { return "print_suppressions=0"; }
+
+/// They are not instrumented, so the sanitizer sees only part of their synchronisation.
+[[gnu::visibility("default")]] const char* __tsan_default_suppressions() {
+  return "race:libpocl\nrace:libLLVM\nrace:libclang-cpp\ndeadlock:libpocl\nmutex:libpocl\n";
+}
+}
