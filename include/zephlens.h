@@ -292,12 +292,13 @@ typedef struct SpotParam {
 enum { ZEPH_EFFECT_NONE = 0, ZEPH_EFFECT_ART_BOKEH = 1, ZEPH_EFFECT_SPIN = 2, ZEPH_EFFECT_ZOOM = 4 };
 
 /** Renders `source` with a shallow depth of field into `destination`, of the same size. Both are NV21 or NV12, or BGR24
- *  or RGB24. PERR_NO_REFOCUS when the scene needs no blur. After any failure the destination is untouched or holds the
- *  source. */
+ *  or RGB24, and they may be the same image. PERR_NO_REFOCUS when the scene needs no blur. After any failure the
+ *  destination is untouched or holds the source. A blob with an HDR rectangle has the result cropped to it and resized as
+ *  by VLM_ZEPH_ProcessAutoScale; a rectangle outside the picture gives PERR_INVALID_ARG and the uncropped result. */
 ZEPH_API ZephResult VLM_ZEPH_Process(ZephHandle handle, const DisparityData* data, const PlaneImage* source,
                                      const VozirevParam* param, PlaneImage* destination);
 
-/** As VLM_ZEPH_Process, with the result passed through the resizer; NV21 or NV12 only. */
+/** As VLM_ZEPH_Process, with the result resized to the destination, which is NV21 or NV12. */
 ZEPH_API ZephResult VLM_ZEPH_ProcessAutoScale(ZephHandle handle, const DisparityData* data, const PlaneImage* source,
                                               const VozirevParam* param, PlaneImage* destination);
 

@@ -29,7 +29,7 @@ Result FindDeepBlur(MemMgr* memory, TaskPool* pool, const EdgeMedianInput& input
 ZEPH_VECTORISED void MaskOutsideRow(const uint8_t* __restrict edges, const uint8_t* __restrict subject,
                                     uint8_t* __restrict mask, int width) {
   const auto keep = [](uint8_t edge, uint8_t deep, uint8_t inSubject) -> uint8_t {
-    return (deep < 255) & (inSubject == 0) ? edge : 0;
+    return ((deep < 255) & (inSubject == 0)) ? edge : 0;
   };
   const int pairs = width / 2;
   for (int x = 0; x < pairs; ++x) {

@@ -4,6 +4,7 @@
 #include "bokeh/levels/edge_median.h"
 #include "bokeh/levels/level_refiners.h"
 #include "bokeh/levels/level_smoothing.h"
+#include "bokeh/levels/subject_tests.h"
 #include "engine/image/filters/median.h"
 #include "engine/image/smoothing.h"
 
@@ -38,13 +39,20 @@ Result MapIndices(const VozirevContext& ctx, const FocusResponse& response, MapS
   return ImgPlane_BoxMeanU8(ctx.pool, rawWeight, maps.focusWeight, SaturateCast<int>(reach));
 }
 
+Result RefineAroundFaces(VozirevContext& ctx, View<uint8_t> levels) {
+  const bool twoLayer = ctx.i32VozirevMethod == kRenderPathTwoLayer;
+  if (ctx.portraitMask && !ctx.portraitMask->empty() && ctx.fDOFValue <= kNegligibleDofAmount)
+    return twoLayer ? Vozirev_RefineLevelsSegTP(ctx, levels) : Vozirev_RefineLevelsSeg(ctx, levels);
+  return twoLayer ? Vozirev_RefineLevelsTP(ctx, levels) : Vozirev_RefineLevels(ctx, levels);
+}
+
 Result CleanMaps(VozirevContext& ctx, const FocusResponse& response, MapSizePlanes& maps) {
   const bool sourceShine = ctx.i32ShineMode == kShineModeSource;
   const LevelSmoothing plan = Vozirev_PlanSmoothing(response, ctx.fullSize.count(), sourceShine, ctx.bHalfBlur);
   RETURN_IF_FAILED(Vozirev_CloseSharpnessMap(ctx.memory(), ctx.pool, maps.sharpness));
   RETURN_IF_FAILED(
       Vozirev_SmoothLevelMaps(ctx.memory(), ctx.pool, ctx.levelIndexMap, plan, maps.levels, maps.sharpness));
-  if (!sourceShine) RETURN_IF_FAILED(Vozirev_RefineLevels(ctx, maps.levels, Vozirev_ChooseRefiner(ctx)));
+  if (!sourceShine) RETURN_IF_FAILED(RefineAroundFaces(ctx, maps.levels));
   Vozirev_LiftSharpnessBySubject(ctx.pool, maps.sharpness, ctx.subjectMap);
   return POK;
 }

@@ -12,6 +12,11 @@
 namespace zeph {
 namespace {
 
+struct LevelRefiner {
+  bool twoLayer = false;
+  bool byPortrait = false;
+};
+
 /// The state of one refiner call. All planes have the map size.
 struct Refinement {
   VozirevContext& ctx;
@@ -169,14 +174,7 @@ Result SmoothAcceptedLevels(Refinement& job) {
   return POK;
 }
 
-}  // namespace
-
-LevelRefiner Vozirev_ChooseRefiner(const VozirevContext& ctx) {
-  return {.twoLayer = ctx.i32VozirevMethod == kRenderPathTwoLayer,
-          .byPortrait = ctx.portraitMask && !ctx.portraitMask->empty() && ctx.fDOFValue <= kNegligibleDofAmount};
-}
-
-Result Vozirev_RefineLevels(VozirevContext& ctx, View<uint8_t> levels, LevelRefiner refiner) {
+Result Refine(VozirevContext& ctx, View<uint8_t> levels, LevelRefiner refiner) {
   Refinement job{ctx, refiner, levels};
   RETURN_IF_FAILED(LevelPlanes_Allocate(levels.size(), ctx.memory(), job.original, job.accepted));
   View_Copy(levels, job.original.view());
@@ -187,5 +185,15 @@ Result Vozirev_RefineLevels(VozirevContext& ctx, View<uint8_t> levels, LevelRefi
   RETURN_IF_FAILED(SmoothAcceptedLevels(job));
   return Vozirev_ScalePlane(ctx.pool, ctx.memory(), job.accepted, ctx.subjectRegionMask);
 }
+
+}  // namespace
+
+Result Vozirev_RefineLevels(VozirevContext& ctx, View<uint8_t> levels) { return Refine(ctx, levels, {}); }
+
+Result Vozirev_RefineLevelsTP(VozirevContext& ctx, View<uint8_t> levels) { return Refine(ctx, levels, {.twoLayer = true}); }
+
+Result Vozirev_RefineLevelsSeg(VozirevContext& ctx, View<uint8_t> levels) { return Refine(ctx, levels, {.byPortrait = true}); }
+
+Result Vozirev_RefineLevelsSegTP(VozirevContext& ctx, View<uint8_t> levels) { return Refine(ctx, levels, {.twoLayer = true, .byPortrait = true}); }
 
 }  // namespace zeph

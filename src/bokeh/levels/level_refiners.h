@@ -8,17 +8,12 @@
 
 namespace zeph {
 
-/// The four refiners are the combinations of these.
-struct LevelRefiner {
-  bool twoLayer = false;    ///< takes its in-focus ramp from the tables of kRenderPathTwoLayer
-  bool byPortrait = false;  ///< consults the context's portrait mask, which must have pixels
-};
-
-/// The refiner that suits the context's render path, portrait mask and depth of field.
-LevelRefiner Vozirev_ChooseRefiner(const VozirevContext& ctx);
-
-/// `levels` has the map size. PERR_NO_MEMORY, with the faces before the failure applied.
-Result Vozirev_RefineLevels(VozirevContext& ctx, View<uint8_t> levels, LevelRefiner refiner);
+/// `levels` has the map size. The TP forms take their in-focus ramp from the tables of kRenderPathTwoLayer; the Seg forms
+/// consult the context's portrait mask, which must have pixels. PERR_NO_MEMORY, with the earlier faces applied.
+Result Vozirev_RefineLevels(VozirevContext& ctx, View<uint8_t> levels);
+Result Vozirev_RefineLevelsTP(VozirevContext& ctx, View<uint8_t> levels);
+Result Vozirev_RefineLevelsSeg(VozirevContext& ctx, View<uint8_t> levels);
+Result Vozirev_RefineLevelsSegTP(VozirevContext& ctx, View<uint8_t> levels);
 
 inline BlurLevelRange Vozirev_LevelRange(const VozirevContext& ctx) { return {ctx.inFocusLevel, ctx.topLevel}; }
 

@@ -35,7 +35,12 @@ void AddPerson(StoredPicture& picture) {
   picture.portrait = picture.map == StoredPicture::kSubjectDepth;
 }
 
-TEST(Process, KeepsTheSubjectAndBlursTheRest) {
+class RefocusRoad : public testing::Test {
+ protected:
+  LogCapture log;  // the engine reports every stage
+};
+
+TEST_F(RefocusRoad, KeepsTheSubjectAndBlursTheRest) {
   struct Case {
     const char* name;
     void (*prepare)(ZephHandle, StoredPicture&);
@@ -73,7 +78,7 @@ TEST(Process, KeepsTheSubjectAndBlursTheRest) {
   }
 }
 
-TEST(Process, AFlatMapGivesTheExactSourceInEveryMode) {
+TEST_F(RefocusRoad, AFlatMapGivesTheExactSourceInEveryMode) {
   for (const int32_t mode : {ZEPH_MODE_CAPTURE, ZEPH_MODE_REFOCUS, ZEPH_MODE_CAPTURE_STRONG, ZEPH_MODE_REFOCUS_STRONG}) {
     for (const auto process : {VLM_ZEPH_Process, VLM_ZEPH_ProcessAutoScale}) {
       StoredPicture picture;
@@ -88,20 +93,20 @@ TEST(Process, AFlatMapGivesTheExactSourceInEveryMode) {
   }
 }
 
-TEST(Process, NoIntensityGivesTheSourceAndYetRefocuses) {
+TEST_F(RefocusRoad, NoIntensityGivesTheSourceAndYetRefocuses) {
   for (const int32_t mode : kStoredModes) {
     StoredPicture picture;
     TestImage result = Blank();
-    const LogCapture log;
+    const int renders = log.count("SSMS end");
     EXPECT_EQ(Process(Handle(mode), picture, result, 0), POK);
-    EXPECT_EQ(log.count("SSMS end"), 1);
+    EXPECT_EQ(log.count("SSMS end"), renders + 1);
     EXPECT_TRUE(AreEqual(result, picture.source));
     EXPECT_EQ(Process(Handle(mode), picture, picture.source, 0), POK);
     EXPECT_TRUE(AreEqual(picture.source, result)) << "in place";
   }
 }
 
-TEST(Process, ThePictureDependsOnNothingButItsInputs) {
+TEST_F(RefocusRoad, ThePictureDependsOnNothingButItsInputs) {
   for (const int32_t mode : kStoredModes) {
     StoredPicture picture;
     AddPerson(picture);
@@ -121,7 +126,7 @@ TEST(Process, ThePictureDependsOnNothingButItsInputs) {
   }
 }
 
-TEST(Process, KeepsItsFirstMapUntilReset) {
+TEST_F(RefocusRoad, KeepsItsFirstMapUntilReset) {
   StoredPicture picture, flat;
   flat.map = 100;
   Handle handle(ZEPH_MODE_REFOCUS);
@@ -132,7 +137,7 @@ TEST(Process, KeepsItsFirstMapUntilReset) {
   EXPECT_EQ(Process(handle, flat, result), PERR_NO_REFOCUS);
 }
 
-TEST(Process, ARefusalLeavesTheDestinationAlone) {
+TEST_F(RefocusRoad, ARefusalLeavesTheDestinationAlone) {
   for (const int32_t mode : kStoredModes) {
     Handle handle(mode);
     StoredPicture picture;
@@ -157,7 +162,7 @@ TEST(Process, ARefusalLeavesTheDestinationAlone) {
   }
 }
 
-TEST(Process, WithoutMemoryTheDestinationIsUntouchedOrTheSource) {
+TEST_F(RefocusRoad, WithoutMemoryTheDestinationIsUntouchedOrTheSource) {
   for (const int32_t mode : kStoredModes) {
     StoredPicture picture({96, 72}, {40, 30});
     picture.faces = {{16, 10, 24, 18}};
@@ -179,7 +184,7 @@ TEST(Process, WithoutMemoryTheDestinationIsUntouchedOrTheSource) {
   }
 }
 
-TEST(Process, AutoScaleResizesTheRenderedPicture) {
+TEST_F(RefocusRoad, AutoScaleResizesTheRenderedPicture) {
   StoredPicture picture;
   const TestImage expected = Rendered(picture);
   TestImage doubled = Blank({640, 480});
@@ -191,7 +196,7 @@ TEST(Process, AutoScaleResizesTheRenderedPicture) {
   EXPECT_TRUE(AreNear(chroma, AsCvMat(expected.plane(1).as<Pixel2>())));
 }
 
-TEST(Process, CropsToTheRectangleOfTheBlob) {
+TEST_F(RefocusRoad, CropsToTheRectangleOfTheBlob) {
   struct Case {
     Rect stored;
     int32_t capturedWidth;
@@ -220,7 +225,7 @@ TEST(Process, CropsToTheRectangleOfTheBlob) {
   EXPECT_EQ(ZEPH_FitRectToAspect({0, 0, 400, 200}, {4, 3}), (Rect{0, 0, 264, 200}));
 }
 
-TEST(Process, AUselessRectangleLeavesThePictureUncropped) {
+TEST_F(RefocusRoad, AUselessRectangleLeavesThePictureUncropped) {
   StoredPicture picture;
   const TestImage expected = Rendered(picture);
   for (const Rect& rect : {Rect{200, 150, 40, 30}, Rect{400, 0, 500, 100}, Rect{10, 10, 13, 13}}) {
@@ -231,7 +236,7 @@ TEST(Process, AUselessRectangleLeavesThePictureUncropped) {
   }
 }
 
-TEST(Process, TheProcessModeNeedsNoBlob) {
+TEST_F(RefocusRoad, TheProcessModeNeedsNoBlob) {
   StoredPicture picture;
   Handle handle(ZEPH_MODE_REFOCUS);
   VLM_ZEPH_SetProcessMode(handle, 1);
