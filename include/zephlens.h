@@ -293,8 +293,8 @@ enum { ZEPH_EFFECT_NONE = 0, ZEPH_EFFECT_ART_BOKEH = 1, ZEPH_EFFECT_SPIN = 2, ZE
 
 /** Renders `source` with a shallow depth of field into `destination`, of the same size. Both are NV21 or NV12, or BGR24
  *  or RGB24, and they may be the same image. PERR_NO_REFOCUS when the scene needs no blur. After any failure the
- *  destination is untouched or holds the source. A blob with an HDR rectangle has the result cropped to it and resized as
- *  by VLM_ZEPH_ProcessAutoScale; a rectangle outside the picture gives PERR_INVALID_ARG and the uncropped result. */
+ *  destination is untouched or holds the source. A blob with an HDR rectangle has the result cropped to it and resized
+ * as by VLM_ZEPH_ProcessAutoScale; a rectangle outside the picture gives PERR_INVALID_ARG and the uncropped result. */
 ZEPH_API ZephResult VLM_ZEPH_Process(ZephHandle handle, const DisparityData* data, const PlaneImage* source,
                                      const VozirevParam* param, PlaneImage* destination);
 

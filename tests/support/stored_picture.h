@@ -8,7 +8,8 @@
 
 namespace zeph::test {
 
-/// A near subject before a receding background, both of sharp random texture. Change the fields, then ask for the bytes.
+/// A near subject before a receding background, both of sharp random texture. Change the fields, then ask for the
+/// bytes.
 class StoredPicture {
  public:
   static constexpr uint8_t kSubjectDepth = 30;

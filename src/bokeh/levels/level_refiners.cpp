@@ -190,10 +190,16 @@ Result Refine(VozirevContext& ctx, View<uint8_t> levels, LevelRefiner refiner) {
 
 Result Vozirev_RefineLevels(VozirevContext& ctx, View<uint8_t> levels) { return Refine(ctx, levels, {}); }
 
-Result Vozirev_RefineLevelsTP(VozirevContext& ctx, View<uint8_t> levels) { return Refine(ctx, levels, {.twoLayer = true}); }
+Result Vozirev_RefineLevelsTP(VozirevContext& ctx, View<uint8_t> levels) {
+  return Refine(ctx, levels, {.twoLayer = true});
+}
 
-Result Vozirev_RefineLevelsSeg(VozirevContext& ctx, View<uint8_t> levels) { return Refine(ctx, levels, {.byPortrait = true}); }
+Result Vozirev_RefineLevelsSeg(VozirevContext& ctx, View<uint8_t> levels) {
+  return Refine(ctx, levels, {.byPortrait = true});
+}
 
-Result Vozirev_RefineLevelsSegTP(VozirevContext& ctx, View<uint8_t> levels) { return Refine(ctx, levels, {.twoLayer = true, .byPortrait = true}); }
+Result Vozirev_RefineLevelsSegTP(VozirevContext& ctx, View<uint8_t> levels) {
+  return Refine(ctx, levels, {.twoLayer = true, .byPortrait = true});
+}
 
 }  // namespace zeph

@@ -8,8 +8,8 @@
 
 namespace zeph {
 
-/// `levels` has the map size. The TP forms take their in-focus ramp from the tables of kRenderPathTwoLayer; the Seg forms
-/// consult the context's portrait mask, which must have pixels. PERR_NO_MEMORY, with the earlier faces applied.
+/// `levels` has the map size. The TP forms take their in-focus ramp from the tables of kRenderPathTwoLayer; the Seg
+/// forms consult the context's portrait mask, which must have pixels. PERR_NO_MEMORY, with the earlier faces applied.
 Result Vozirev_RefineLevels(VozirevContext& ctx, View<uint8_t> levels);
 Result Vozirev_RefineLevelsTP(VozirevContext& ctx, View<uint8_t> levels);
 Result Vozirev_RefineLevelsSeg(VozirevContext& ctx, View<uint8_t> levels);

@@ -54,7 +54,8 @@ TEST_F(RefocusRoad, KeepsTheSubjectAndBlursTheRest) {
       {"unknown scale", [](ZephHandle, StoredPicture& picture) { picture.mapScale = 0; }},
       {"reduced source", [](ZephHandle, StoredPicture& picture) { picture.header.i32MainWidth *= 2; }},
       {"person", [](ZephHandle, StoredPicture& picture) { AddPerson(picture); }},
-      {"absurd faces", [](ZephHandle, StoredPicture& picture) {
+      {"absurd faces",
+       [](ZephHandle, StoredPicture& picture) {
          AddPerson(picture);
          picture.faces = {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, {40, 40, 41, 41}, {50, 50, 10, 10}};
        }},
@@ -79,13 +80,15 @@ TEST_F(RefocusRoad, KeepsTheSubjectAndBlursTheRest) {
 }
 
 TEST_F(RefocusRoad, AFlatMapGivesTheExactSourceInEveryMode) {
-  for (const int32_t mode : {ZEPH_MODE_CAPTURE, ZEPH_MODE_REFOCUS, ZEPH_MODE_CAPTURE_STRONG, ZEPH_MODE_REFOCUS_STRONG}) {
+  for (const int32_t mode :
+       {ZEPH_MODE_CAPTURE, ZEPH_MODE_REFOCUS, ZEPH_MODE_CAPTURE_STRONG, ZEPH_MODE_REFOCUS_STRONG}) {
     for (const auto process : {VLM_ZEPH_Process, VLM_ZEPH_ProcessAutoScale}) {
       StoredPicture picture;
       FillRandom(AsView(picture.map), 3, 100, 104);
       Handle handle(mode);
       EngineContext& engine = *handle->hEnhancer;
-      if (engine.i32Mode == kEngineDepthAndRefocus) VLMZPH_ReadDisparityMapRecord(engine, picture.record(), engine.pMatDisparity);
+      if (engine.i32Mode == kEngineDepthAndRefocus)
+        VLMZPH_ReadDisparityMapRecord(engine, picture.record(), engine.pMatDisparity);
       TestImage result = Blank();
       EXPECT_EQ(Process(handle, picture, result, 60, process), PERR_NO_REFOCUS) << mode;
       EXPECT_TRUE(AreEqual(result, picture.source)) << mode;

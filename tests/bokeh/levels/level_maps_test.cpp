@@ -28,7 +28,8 @@ struct LevelStage {
     EXPECT_EQ(Vozirev_SetImages(ctx, picture.source, picture.source), POK);
     EXPECT_EQ(Vozirev_AllocWorkImages(ctx, AsView(picture.map), 0, 255, shineMode), POK);
     EXPECT_EQ(Vozirev_BuildLevelIndexMap(ctx, AsView(picture.map), picture.mapScale), POK);
-    EXPECT_EQ(path == kRenderPathTwoLayer ? Vozirev_BuildDiscKernelsTP(ctx, 21) : Vozirev_BuildDiscKernels(ctx, 21), POK);
+    EXPECT_EQ(path == kRenderPathTwoLayer ? Vozirev_BuildDiscKernelsTP(ctx, 21) : Vozirev_BuildDiscKernels(ctx, 21),
+              POK);
   }
 
   void focusAt(int mapX, int mapY) {
@@ -108,7 +109,8 @@ TEST(LevelMaps, TheEdgeMedianPullsTheLevelsTowardThePicturesOutline) {
 }
 
 TEST(LevelSmoothing, BlursTheOutlineOfTheForegroundButNotOfTheSubject) {
-  const FocusResponse response = Vozirev_BuildFocusResponse({48, 240}, 150, {.gamma = 1, .lowerGain = 16, .lowerCap = 10});
+  const FocusResponse response =
+      Vozirev_BuildFocusResponse({48, 240}, 150, {.gamma = 1, .lowerGain = 16, .lowerCap = 10});
   const auto numbers = [&](int count, bool halfSteps, bool halfBlur) {
     const LevelSmoothing plan = Vozirev_PlanSmoothing(response, count, halfSteps, halfBlur);
     return std::array{plan.radius, plan.rimRadius, plan.strongLevel, plan.nearIndex};
@@ -124,9 +126,10 @@ TEST(LevelSmoothing, BlursTheOutlineOfTheForegroundButNotOfTheSubject) {
   indices.colRange(80, 120) = 240;
   Vozirev_MapBlurLevelsPool(nullptr, AsView(indices), response, AsView(levels), AsView(weight), AsView(sharpness));
   const cv::Mat raw = levels.clone();
-  ASSERT_EQ(Vozirev_SmoothLevelMaps(nullptr, nullptr, AsView(indices), Vozirev_PlanSmoothing(response, 14, false, false),
-                                    AsView(levels), AsView(sharpness)),
-            POK);
+  ASSERT_EQ(
+      Vozirev_SmoothLevelMaps(nullptr, nullptr, AsView(indices), Vozirev_PlanSmoothing(response, 14, false, false),
+                              AsView(levels), AsView(sharpness)),
+      POK);
   EXPECT_NEAR(levels(10, 40), 43, 1);
   EXPECT_NEAR(sharpness(10, 40), 84, 1);
   EXPECT_TRUE(AreNear(levels.colRange(55, 85), raw.colRange(55, 85)));

@@ -69,9 +69,12 @@ TEST(LevelCurve, WorkedExample) {
   EXPECT_EQ(response.inFocusDistance, 12);
   EXPECT_EQ(response.range.inFocus, 8);
   // Index, level, focus weight and sharpness.
-  for (const auto& [index, level, weight, sharpness] :
-       {std::array{140, 1, 127, 126}, {160, 14, 81, 113}, {240, 100, 0, 27}, {130, 4, 104, 121}, {112, 17, 127, 105},
-        {0, 60, 127, 27}}) {
+  for (const auto& [index, level, weight, sharpness] : {std::array{140, 1, 127, 126},
+                                                        {160, 14, 81, 113},
+                                                        {240, 100, 0, 27},
+                                                        {130, 4, 104, 121},
+                                                        {112, 17, 127, 105},
+                                                        {0, 60, 127, 27}}) {
     EXPECT_EQ(response.level[index], level) << index;
     EXPECT_EQ(response.focusWeight[index], weight) << index;
     EXPECT_EQ(response.sharpness[index], sharpness) << index;
@@ -89,8 +92,8 @@ TEST(LevelCurve, TheNearSideIsCompressed) {
 TEST(LevelCurve, GrowsAwayFromAnyFocus) {
   for (const float indicesPerDisparity : {0.0f, 1020.0f, -3e9f}) {
     for (int focus = 0; focus < 256; focus += 5) {
-      const FocusResponse response =
-          Vozirev_BuildFocusResponse({100, 230}, focus, {.dofAmount = 0.5f, .indicesPerDisparity = indicesPerDisparity});
+      const FocusResponse response = Vozirev_BuildFocusResponse(
+          {100, 230}, focus, {.dofAmount = 0.5f, .indicesPerDisparity = indicesPerDisparity});
       EXPECT_EQ(response.level[focus], 1);
       EXPECT_TRUE(std::is_sorted(response.level.begin() + focus, response.level.end()));
       EXPECT_TRUE(std::is_sorted(response.level.begin(), response.level.begin() + focus + 1, std::greater()));

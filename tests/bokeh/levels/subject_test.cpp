@@ -32,8 +32,10 @@ TEST(SubjectTests, TheMiddleOfAFaceMustBeInFocus) {
 }
 
 TEST(SubjectTests, TheBodyFollowsTheOrientation) {
-  for (const auto& [orientation, body] : {std::pair{1, Rect{90, 70, 130, 145}}, {2, Rect{80, 85, 130, 145}},
-                                          {3, Rect{90, 85, 140, 145}}, {4, Rect{90, 85, 130, 160}},
+  for (const auto& [orientation, body] : {std::pair{1, Rect{90, 70, 130, 145}},
+                                          {2, Rect{80, 85, 130, 145}},
+                                          {3, Rect{90, 85, 140, 145}},
+                                          {4, Rect{90, 85, 130, 160}},
                                           {9, Rect{90, 85, 130, 145}}}) {
     EXPECT_EQ(Vozirev_FaceBodyRects({100, 100, 120, 130}, orientation, {300, 300}).body, body) << orientation;
   }
@@ -43,7 +45,9 @@ TEST(SubjectTests, TheBodyFollowsTheOrientation) {
 }
 
 TEST(SubjectTests, OneRegionThatDoesNotFillTheViewIsASubject) {
-  const auto isSingle = [](const cv::Mat& levels) { return Vozirev_IsSingleSubject(nullptr, AsView(levels), kThreshold); };
+  const auto isSingle = [](const cv::Mat& levels) {
+    return Vozirev_IsSingleSubject(nullptr, AsView(levels), kThreshold);
+  };
   EXPECT_TRUE(isSingle(SharpIn({{50, 50, 80, 150}, {10, 10, 12, 12}})));
   EXPECT_FALSE(isSingle(SharpIn({{50, 50, 80, 150}, {10, 10, 20, 20}})));
   EXPECT_FALSE(isSingle(SharpIn({{2, 2, 196, 196}})));
@@ -89,7 +93,8 @@ TEST(SubjectMap, FollowsTheColourAndFadesWithTheLevel) {
   EXPECT_EQ(subject.at<uint8_t>(20, 43), 0);
 
   subject = 255;
-  ASSERT_EQ(Vozirev_AttenuateByLevel(nullptr, AsView(Painted({80, 40}, 15, 4, {{0, 0, 10, 40}})), AsView(subject)), POK);
+  ASSERT_EQ(Vozirev_AttenuateByLevel(nullptr, AsView(Painted({80, 40}, 15, 4, {{0, 0, 10, 40}})), AsView(subject)),
+            POK);
   EXPECT_EQ(subject.at<uint8_t>(5, 10), 127);  // half way from 15/8 to 15/2, and a pixel further out
   EXPECT_EQ(subject.at<uint8_t>(5, 11), 0);
 }

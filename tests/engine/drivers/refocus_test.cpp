@@ -43,8 +43,8 @@ TEST(BlurAmount, TheLevelHasItsLimits) {
     std::optional<float> factor;
     int32_t shineMode, halfBlur, level;
   };
-  const Case cases[] = {{50, 1.25f, 0, 0, 63},        {1, 0.4f, 0, 0, 1},  {-3, 1.0f, 0, 0, 0},
-                        {INT32_MAX, 1.7f, 0, 0, 600}, {500, 1.0f, 1, 0, 300}, {500, std::nullopt, 1, 0, 500},
+  const Case cases[] = {{50, 1.25f, 0, 0, 63},        {1, 0.4f, 0, 0, 1},          {-3, 1.0f, 0, 0, 0},
+                        {INT32_MAX, 1.7f, 0, 0, 600}, {500, 1.0f, 1, 0, 300},      {500, std::nullopt, 1, 0, 500},
                         {7, 1.7f, 0, 1, 4},           {INT32_MAX, 1.0f, 0, 1, 300}};
   for (const Case& test : cases) {
     const RenderSettings settings{.bHalfBlur = test.halfBlur, .i32ShineMode = test.shineMode, .i32MaxBlurLevel = 600};
@@ -117,8 +117,10 @@ TEST_F(Refocus, DecidesWhetherAShallowSceneIsWorthIt) {
     int32_t fallbackLevel;
     Result expected;
   };
-  const Case cases[] = {{"too shallow", 1, true, false, 10, PERR_NO_REFOCUS}, {"with a face", 1, true, true, 0, POK},
-                        {"with edges", 4, true, false, 0, POK},               {"smooth", 8, false, false, 0, PERR_NO_REFOCUS},
+  const Case cases[] = {{"too shallow", 1, true, false, 10, PERR_NO_REFOCUS},
+                        {"with a face", 1, true, true, 0, POK},
+                        {"with edges", 4, true, false, 0, POK},
+                        {"smooth", 8, false, false, 0, PERR_NO_REFOCUS},
                         {"with a fallback", 8, false, false, 10, POK}};
   for (const Case& test : cases) {
     StoredPicture shallow;
@@ -151,8 +153,11 @@ TEST_F(Refocus, FailuresLeaveTheSourceAndBadArgumentsNothing) {
 }
 
 TEST_F(Refocus, TheSourceIsConvertedOrTheCallFails) {
-  for (const auto& [from, to] : {std::pair{PIXEL_NV21, PIXEL_BGR24}, {PIXEL_NV21, PIXEL_RGB24}, {PIXEL_NV12, PIXEL_NV21},
-                                 {PIXEL_RGB24, PIXEL_NV21}, {PIXEL_BGR24, PIXEL_YUYV}}) {
+  for (const auto& [from, to] : {std::pair{PIXEL_NV21, PIXEL_BGR24},
+                                 {PIXEL_NV21, PIXEL_RGB24},
+                                 {PIXEL_NV12, PIXEL_NV21},
+                                 {PIXEL_RGB24, PIXEL_NV21},
+                                 {PIXEL_BGR24, PIXEL_YUYV}}) {
     const StoredPicture stored({320, 240}, {80, 60}, from);
     TestImage converted(to, 320, 240), expected(to, 320, 240);
     ASSERT_EQ(ImgCvt_Convert(&stored.source, &expected), PRIM_OK);
