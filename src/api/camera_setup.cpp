@@ -3,6 +3,7 @@
 #include <cstring>
 #include <span>
 
+#include "api/debug/dumps.h"
 #include "api/logging.h"
 #include "api/session.h"
 #include "calib/codec/calibration_decode.h"
@@ -53,12 +54,13 @@ std::optional<std::span<const Entry* const>> EntriesOf(const Entry* const (&list
   return entries;
 }
 
-void VLM_ZEPH_SetCameraImageInfo_Inter(CameraSetup& setup, const CameraImageInfo& info) {
+void VLM_ZEPH_SetCameraImageInfo_Inter(VozirevSession& setup, const CameraImageInfo& info, const char* dumpFolder = nullptr) {
   const AutoPerfTimer timer(__func__);
   setup.i32MainWidth_CropNoScale = info.i32MainWidth_CropNoScale;
   setup.i32MainHeight_CropNoScale = info.i32MainHeight_CropNoScale;
   setup.i32AuxWidth_CropNoScale = info.i32AuxWidth_CropNoScale;
   setup.i32AuxHeight_CropNoScale = info.i32AuxHeight_CropNoScale;
+  if (dumpFolder) ZEPH_DumpCropSizeFile({dumpFolder, setup.llInitTime}, setup);
 }
 
 void InstallBuiltInDistortion(VozirevSession& session) {

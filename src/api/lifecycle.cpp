@@ -3,6 +3,7 @@
 
 #include "api/logging.h"
 #include "api/session.h"
+#include "detect/segment/seg_net.h"
 #include "engine/drivers/settings.h"
 #include "platform/clock.h"
 
@@ -34,9 +35,17 @@ Result CreateCoreEngine(VozirevSession& session) {
 
   VLMZPH_SetCheckTime(engine, 0, kTimeBudgetMs);
   VLMZPH_SetLogCallback(engine, ZEPH_LogCallback);
+  LogLevel2("VLMZPH_SetDeepPortraitSegmentationModel nRet = %ld",
+            VLMZPH_SetDeepPortraitSegmentationModel(engine, kPortraitSegModelId, SegNet_GetModel12Loader()));
   LogLevel2("VLMZPH_SetPortraitSegmentationParallelMode nRet = %ld",
             VLMZPH_SetPortraitSegmentationParallelMode(engine, kSegmentBesideDriver));
   return POK;
+}
+
+Result CreateHandSegmentation(EngineContext* engine) {
+  const Result result = VLMZPH_SetFaceSegmentationModel(engine, kHandSegModelId, SegNet_GetModel958Loader());
+  if (result != POK) LogLevel2("HandDetection_Imp:: InitHandDetection failed = %ld", result);
+  return result;
 }
 
 void ConfigureStrongBlur(EngineContext* engine) {
@@ -49,6 +58,7 @@ void ConfigureStrongBlur(EngineContext* engine) {
 
 Result CreateEngines(VozirevSession& session) {
   RETURN_IF_FAILED(CreateCoreEngine(session));
+  RETURN_IF_FAILED(CreateHandSegmentation(session.hEnhancer.get()));
   if (session.isStrongMode()) ConfigureStrongBlur(session.hEnhancer.get());
   session.llInitTime = Clock_WallMillis();
   return POK;

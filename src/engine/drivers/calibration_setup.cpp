@@ -108,6 +108,15 @@ Result AllocateMaps(CalibrationState& state, Size mainGrid, Size auxGrid) {
   return state.pRectAuxMapY.allocate(auxGrid);
 }
 
+void FillScalingMaps(Size frame, View<float> mapX, View<float> mapY) {
+  const float scaleX = static_cast<float>(frame.width) / static_cast<float>(mapX.width);
+  const float scaleY = static_cast<float>(frame.height) / static_cast<float>(mapX.height);
+  for (int y = 0; y < mapX.height; ++y) {
+    for (int x = 0; x < mapX.width; ++x) mapX.at(x, y) = static_cast<float>(x) * scaleX;
+    std::fill_n(mapY.row(y), mapY.width, static_cast<float>(y) * scaleY);
+  }
+}
+
 }  // namespace
 
 Result VLMZPH_SetCaliData(EngineContext* engine, const void* data, uint32_t size) {
@@ -217,6 +226,15 @@ Result Calibration_EnsureMaps(EngineContext& engine, const CaptureGeometry& capt
   if (engine.bCaliDone && engine.mapsGeometry == capture && engine.mapsDispSize == DispSizeOf(engine)) return POK;
   if (!capture.diagonalDegree) return VLMZPH_CalCaliData(&engine, capture.mainSize, capture.auxSize);
   return VLMZPH_CalCaliData_Diagonal(&engine, capture.mainSize, capture.auxSize, *capture.diagonalDegree);
+}
+
+Result Calibration_BuildScalingMaps(EngineContext& engine, const CaptureGeometry& capture) {
+  engine.i32DispWidth = engine.i32DispHeight = 0;
+  ChooseDispSize(engine, capture.mainSize);
+  RETURN_IF_FAILED(AllocateMaps(engine, DispSizeOf(engine), DispSizeOf(engine)));
+  FillScalingMaps(capture.mainSize, engine.pRectMainMapX, engine.pRectMainMapY);
+  FillScalingMaps(capture.auxSize, engine.pRectAuxMapX, engine.pRectAuxMapY);
+  return POK;
 }
 
 }  // namespace zeph

@@ -46,4 +46,7 @@ Result VLMZPH_CalCaliData_Diagonal(EngineContext* engine, Size main, Size aux, i
 /// What a driver calls before each calibrated run: one of the two above, unless the maps already suit this capture.
 Result Calibration_EnsureMaps(EngineContext& engine, const CaptureGeometry& capture);
 
+/// What stands in for it without a calibration: the default disparity size, and maps that only shrink the frames.
+Result Calibration_BuildScalingMaps(EngineContext& engine, const CaptureGeometry& capture);
+
 }  // namespace zeph

@@ -1,6 +1,7 @@
 #include "engine/drivers/settings.h"
 
 #include "base/plane_image.h"
+#include "detect/segment/seg_net.h"
 #include "engine/image/mat_views.h"
 #include "engine/image/resize.h"
 
@@ -36,6 +37,15 @@ Result StoreGray16(const PlaneImage* image, Plane<uint16_t>& copy, int32_t& widt
   return POK;
 }
 
+Result StoreModel(int32_t modelId, const SegModelLoader* loader, Owned<SegNetCtx>& net, int32_t& storedId,
+                  const SegModelLoader*& storedLoader) {
+  storedLoader = loader;
+  if (net && storedId == modelId) return POK;
+  net.reset();
+  storedId = modelId;
+  return SegNet_Create(nullptr, modelId, loader, net);
+}
+
 }  // namespace
 
 Result VLMZPH_SetLogCallback(EngineContext* engine, EngineLogCallback callback) {
@@ -49,6 +59,16 @@ Result VLMZPH_SetCheckTime(EngineContext* engine, int64_t enable, int64_t thresh
   engine->pCheckTime.bEnable = enable;
   engine->pCheckTime.lOverTimeThresh = thresholdMs;
   return POK;
+}
+
+Result VLMZPH_SetDeepPortraitSegmentationModel(EngineContext* engine, int32_t modelId, const SegModelLoader* loader) {
+  if (!engine) return PERR_INVALID_ARG;
+  return StoreModel(modelId, loader, engine->pPortraitSegNet, engine->i32PortraitSegModelId, engine->pPortraitSegLoader);
+}
+
+Result VLMZPH_SetFaceSegmentationModel(EngineContext* engine, int32_t modelId, const SegModelLoader* loader) {
+  if (!engine) return PERR_INVALID_ARG;
+  return StoreModel(modelId, loader, engine->pFaceSegNet, engine->i32FaceSegModelId, engine->pFaceSegLoader);
 }
 
 Result VLMZPH_SetPortraitSegmentationParallelMode(EngineContext* engine, uint32_t mode) {

@@ -11,6 +11,10 @@ Result VLMZPH_SetLogCallback(EngineContext* engine, EngineLogCallback callback);
 
 Result VLMZPH_SetCheckTime(EngineContext* engine, int64_t enable, int64_t thresholdMs);
 
+/// Create the portrait net and the hand net, with the codes of SegNet_Create. A net of the same model is kept.
+Result VLMZPH_SetDeepPortraitSegmentationModel(EngineContext* engine, int32_t modelId, const SegModelLoader* loader);
+Result VLMZPH_SetFaceSegmentationModel(EngineContext* engine, int32_t modelId, const SegModelLoader* loader);
+
 Result VLMZPH_SetPortraitSegmentationParallelMode(EngineContext* engine, uint32_t mode);  ///< 0 to 2
 Result VLMZPH_SetKeepSeg(EngineContext* engine, int64_t flag);
 Result VLMZPH_SetIsHDRInput(EngineContext* engine, int32_t flag);
