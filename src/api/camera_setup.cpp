@@ -54,7 +54,8 @@ std::optional<std::span<const Entry* const>> EntriesOf(const Entry* const (&list
   return entries;
 }
 
-void VLM_ZEPH_SetCameraImageInfo_Inter(VozirevSession& setup, const CameraImageInfo& info, const char* dumpFolder = nullptr) {
+void VLM_ZEPH_SetCameraImageInfo_Inter(VozirevSession& setup, const CameraImageInfo& info,
+                                       const char* dumpFolder = nullptr) {
   const AutoPerfTimer timer(__func__);
   setup.i32MainWidth_CropNoScale = info.i32MainWidth_CropNoScale;
   setup.i32MainHeight_CropNoScale = info.i32MainHeight_CropNoScale;

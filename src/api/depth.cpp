@@ -140,7 +140,8 @@ bool HasOnlySmallFaces(const FaceList& faces, Size image) {
 Result RunDriver(EngineContext* engine, const PlaneImage& main, const PlaneImage& aux, const DisparityParam& param) {
   LogLevel2("VLMZPH_CalcDisparityMap sdkDisparityParam.lImgDegre = %d", param.lImgDegre);
   const bool rightAngle = DispDriver_IsRightAngle(param.lImgDegre);
-  const Result result = (rightAngle ? VLMZPH_CalcDisparityMap : VLMZPH_CalcDisparityMap_Diagonal)(engine, &main, &aux, &param);
+  const Result result =
+      (rightAngle ? VLMZPH_CalcDisparityMap : VLMZPH_CalcDisparityMap_Diagonal)(engine, &main, &aux, &param);
   LogLevel2("VLMZPH_CalcDisparityMap%s return = %ld", rightAngle ? "" : "_Diagonal", result);
   return result;
 }

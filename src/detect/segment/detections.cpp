@@ -65,7 +65,8 @@ void LoadBodyBoxes(EngineContext& engine, const BodyList& bodies, Size image, fl
   engine.i32BodyNum = Clamp(bodies.count, 0, kMaxBodies);
   for (int i = 0; i < engine.i32BodyNum; ++i) {
     const auto& [left, top, right, bottom] = bodies.rects[i];
-    const Rect limited{std::max(left, 0), std::max(top, 0), std::min(right, image.width), std::min(bottom, image.height)};
+    const Rect limited{std::max(left, 0), std::max(top, 0), std::min(right, image.width),
+                       std::min(bottom, image.height)};
     engine.arcBody[i] = Scaled(limited, scale);
     engine.afBodyScore[i] = bodies.values[i];
   }

@@ -39,7 +39,8 @@ Result DoICFTask(TaskPool* pool, const GuideSources& sources, Owned<GuideGrid>& 
   const ToneLut curve = BuildLogToneLut(kToneGain, kToneWhiteLevel);
   const auto brighten = [levels = curve.data()](uint8_t luma) { return levels[luma]; };
   Pointwise_Apply(nullptr, guide.size(), guide, brighten, sources.luma);
-  if (!sources.portraitMask.empty()) RETURN_IF_FAILED(BlendGuideWithSegMask(guide, sources.portraitMask, sources.faces));
+  if (!sources.portraitMask.empty())
+    RETURN_IF_FAILED(BlendGuideWithSegMask(guide, sources.portraitMask, sources.faces));
   grid = DispRefine_CreateGuideGrid(pool, guide, sources.chroma, kPictureGridParam);
   EngineLog_Stage("ICF end \n");
   return grid ? POK : PERR_NO_MEMORY;

@@ -50,7 +50,9 @@ Result CorrectAroundHand(View<uint8_t> fullMask, ConstView<uint8_t> hand, const 
   RETURN_IF_FAILED(pieces.allocate(fullMask.size()));
   ImageMat_ThresholdAbove(nullptr, fullMask, pieces, 0);
   const View<uint8_t> person = fullMask.crop(crop), piecesInCrop = pieces.crop(crop);
-  const auto personBesideHand = [](uint8_t body, uint8_t ofHand) { return ofHand > kCertain || body <= kUnsure ? 0 : 255; };
+  const auto personBesideHand = [](uint8_t body, uint8_t ofHand) {
+    return ofHand > kCertain || body <= kUnsure ? 0 : 255;
+  };
   Pointwise_Apply(nullptr, hand.size(), piecesInCrop, personBesideHand, person, hand);
 
   constexpr uint8_t kKept = 128;
@@ -58,7 +60,9 @@ Result CorrectAroundHand(View<uint8_t> fullMask, ConstView<uint8_t> hand, const 
   const auto dropSmall = [&](const FloodFillStats& piece, Point) { return piece.area < minArea ? 0 : kKept; };
   RETURN_IF_FAILED(ImgPlane_ForEachRegion(pieces, crop, 255, kKept, 4, dropSmall));
 
-  const auto merge = [](uint8_t body, uint8_t ofHand, uint8_t piece) { return piece ? std::max(body, ofHand) : ofHand; };
+  const auto merge = [](uint8_t body, uint8_t ofHand, uint8_t piece) {
+    return piece ? std::max(body, ofHand) : ofHand;
+  };
   Pointwise_Apply(nullptr, hand.size(), person, merge, person, hand, piecesInCrop);
   return POK;
 }

@@ -100,7 +100,8 @@ Rect PortraitSeg_ChooseCrop(const DetectionLists& detections, Size image) {
 Result PreparePortraitSegInput(EngineContext& engine, TaskPool* pool, const HalfSizeFrame& frame, PortraitSegJob& job) {
   const Size image{engine.i32DispWidth, engine.i32DispHeight};
   engine.rcPortraitMask = PortraitSeg_ChooseCrop(Detections_Of(engine), image);
-  RETURN_IF_FAILED(LeaseNet(engine.pPortraitSegNet, engine.i32PortraitSegModelId, engine.pPortraitSegLoader, job.lease));
+  RETURN_IF_FAILED(
+      LeaseNet(engine.pPortraitSegNet, engine.i32PortraitSegModelId, engine.pPortraitSegLoader, job.lease));
   return PrepareNetImages(pool, frame, CropInFrame(engine.rcPortraitMask, image, frame.luma.size(), 0),
                           engine.ai32FaceOrient[0], job.lease.net->geometry.size, job.input, job.mask);
 }

@@ -13,7 +13,9 @@ constexpr int kScorePlanes = 2;
 constexpr SegModelGeometry kPortraitGeometry{{320, 320}, kScorePlanes};
 constexpr SegModelGeometry kHandGeometry{{288, 288}, kScorePlanes};
 
-Result SegNet_LoadModel12(SegNetCtx& net) { return net.geometry.size == kPortraitGeometry.size ? POK : PERR_INVALID_ARG; }
+Result SegNet_LoadModel12(SegNetCtx& net) {
+  return net.geometry.size == kPortraitGeometry.size ? POK : PERR_INVALID_ARG;
+}
 Result SegNet_LoadModel958(SegNetCtx& net) { return net.geometry.size == kHandGeometry.size ? POK : PERR_INVALID_ARG; }
 
 /// The probabilities take the place of the background's scores.

@@ -165,9 +165,11 @@ Result Segmentation_ImagesReady(SegmentationRun& run) {
   return TaskEvent_Signal(run.evStart.get());
 }
 
-Result Segmentation_BeforeMatching(SegmentationRun& run) { return run.isRunning() ? POK : PostTask(run, BuildGuideGrid); }
+Result Segmentation_BeforeMatching(SegmentationRun& run) {
+  return run.isRunning() ? Result{POK} : PostTask(run, BuildGuideGrid);
+}
 
-Result Segmentation_AfterMatching(SegmentationRun& run) { return run.isRunning() ? POK : AwaitTask(run); }
+Result Segmentation_AfterMatching(SegmentationRun& run) { return run.isRunning() ? Result{POK} : AwaitTask(run); }
 
 Result Segmentation_CollectNets(SegmentationRun& run) {
   if (run.schedule != SegSchedule::kNetsBeside) return POK;

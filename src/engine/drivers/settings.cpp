@@ -63,7 +63,8 @@ Result VLMZPH_SetCheckTime(EngineContext* engine, int64_t enable, int64_t thresh
 
 Result VLMZPH_SetDeepPortraitSegmentationModel(EngineContext* engine, int32_t modelId, const SegModelLoader* loader) {
   if (!engine) return PERR_INVALID_ARG;
-  return StoreModel(modelId, loader, engine->pPortraitSegNet, engine->i32PortraitSegModelId, engine->pPortraitSegLoader);
+  return StoreModel(modelId, loader, engine->pPortraitSegNet, engine->i32PortraitSegModelId,
+                    engine->pPortraitSegLoader);
 }
 
 Result VLMZPH_SetFaceSegmentationModel(EngineContext* engine, int32_t modelId, const SegModelLoader* loader) {

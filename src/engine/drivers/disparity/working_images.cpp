@@ -12,7 +12,8 @@
 namespace zeph {
 namespace {
 
-/// One of the engine's images, and the place where it is made before it is turned: at degree 0 that is the image itself.
+/// One of the engine's images, and the place where it is made before it is turned: at degree 0 that is the image
+/// itself.
 template <typename T>
 struct StagedImage {
   Result prepare(const DisparityRun& run, ImageMat& image, Size size) {
