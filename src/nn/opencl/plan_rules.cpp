@@ -82,6 +82,11 @@ class ShapeRules {
     return keepsChannels() && qvHasSameSidesCL(inputs_[1], out_) && (halves || !runs);
   }
 
+  /// The slopes were counted for the declared dims, which the producer's have replaced since.
+  bool operator()(const QvrtClReluLayer& layer) const {
+    return qvHasSameSidesCL(in_, out_) && layer.stSlopes.count == in_.parameterCount();
+  }
+
   bool operator()(const QvrtClFCLayer&) const {
     if (in_.dims != 3 || out_.dims != 3) return out_.count() == out_.width;
     return out_.count() == out_.channels || (out_.height == in_.height && out_.width == in_.width);
