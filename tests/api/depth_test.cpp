@@ -1,0 +1,148 @@
+// Depth through the exported functions.
+#include "api/depth.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include "support/calibration_blob.h"
+#include "support/handle.h"
+#include "support/painted_model.h"
+#include "support/platform_hooks.h"
+#include "support/scene_renderer.h"
+#include "support/temporary_folder.h"
+
+namespace zeph::test {
+namespace {
+
+constexpr Size kSmallFrame{480, 360};
+constexpr Size kHalvedFrame{1120, 840};
+
+void SetUpCameras(ZephHandle handle, Size size, int degree) {
+  const CameraImageInfo crops{size.width, size.height, size.width, size.height};
+  std::vector<uint8_t> blob = CalibrationBlob(IdealPair(size, degree));
+  const CalibrationData calibration{blob.data(), static_cast<int32_t>(blob.size())};
+  ASSERT_EQ(VLM_ZEPH_SetCameraImageInfo(handle, &crops), POK);
+  ASSERT_EQ(VLM_ZEPH_SetCaliData(handle, &calibration), POK);
+}
+
+Result Capture(ZephHandle handle, const StereoFrames& frames, const FaceInfo& faces) {
+  return VLM_ZEPH_CalcDisparityData(handle, &frames.main, &frames.aux, &faces);
+}
+
+cv::Mat LevelsOf(ZephHandle handle) {
+  DisparityData data{};
+  EXPECT_EQ(VLM_ZEPH_GetDisparityData(handle, &data), POK);
+  return AsCvMat(PlaneImage_Plane(data.stDepthImage, 0)).clone();
+}
+
+/// The share of the map that is within one and a half of its pixels of the truth.
+double ShareCorrect(ZephHandle handle, const StereoScene& scene) {
+  const cv::Mat levels = LevelsOf(handle);
+  const EngineContext& engine = *handle->hEnhancer;
+  cv::Mat found;
+  levels.convertTo(found, CV_32F, -engine.i32MapScale / 255.0, engine.i32MapScale - engine.i32MapOffset);
+  const cv::Mat truth = scene.disparityMap({levels.cols, levels.rows}) * levels.cols / scene.size.width;
+  return cv::countNonZero(cv::abs(found - truth) < 1.5) / static_cast<double>(levels.total());
+}
+
+StereoScene ColouredCards(Size size, int degree) {
+  StereoScene scene = CardScene(size, degree);
+  for (size_t i = 0; i < scene.cards.size(); ++i) scene.cards[i].u = static_cast<uint8_t>(130 + 15 * i);
+  scene.cards.back().u = kPersonU;
+  scene.cards.back().v = kPersonV;
+  return scene;
+}
+
+TEST(Depth, RecoversAKnownSceneInEveryDirection) {
+  for (const int degree : {0, 90, 180, 270, 30, 135}) {
+    SCOPED_TRACE(degree);
+    StereoScene scene = ColouredCards(kHalvedFrame, degree);
+    scene.format = degree == 180 ? PIXEL_NV12 : PIXEL_NV21;
+    const Handle handle;
+    SetUpCameras(handle, scene.size, degree);
+    ASSERT_EQ(Capture(handle, RenderStereoScene(scene), {degree}), POK);
+    EXPECT_EQ(LevelsOf(handle).size(), cv::Size(560, 420));
+    EXPECT_GT(ShareCorrect(handle, scene), 0.9);
+  }
+}
+
+TEST(Depth, EarlierCapturesLeaveNoTrace) {
+  const StereoScene scene = ColouredCards(kSmallFrame, 270), larger = ColouredCards({600, 450}, 270);
+  const StereoFrames frames = RenderStereoScene(scene);
+  const Handle handle;
+  SetUpCameras(handle, scene.size, 270);
+  auto expectSameMap = [&, first = cv::Mat()]() mutable {
+    const DirtyMemory dirty(first.empty() ? 0x00 : 0xFF);
+    ASSERT_EQ(Capture(handle, frames, {270}), POK);
+    if (first.empty()) first = LevelsOf(handle);
+    EXPECT_TRUE(AreNear(LevelsOf(handle), first));
+  };
+  expectSameMap();
+  expectSameMap();
+  ASSERT_EQ(Capture(handle, frames, {-90}), POK);  // the same direction, through the diagonal driver
+  EXPECT_GT(ShareCorrect(handle, scene), 0.9);
+  expectSameMap();
+  ASSERT_EQ(Capture(handle, RenderStereoScene(larger), {270}), POK);
+  EXPECT_GT(ShareCorrect(handle, larger), 0.9);
+  expectSameMap();
+}
+
+TEST(Depth, RefusesBadInputAndMissingSetUp) {
+  const StereoFrames frames = RenderStereoScene(ColouredCards(kSmallFrame, 0));
+  const FaceInfo noFaces{};
+  const Handle handle, refocusOnly(ZEPH_MODE_REFOCUS);
+  EXPECT_EQ(Capture(handle, frames, noFaces), PERR_GENERAL);
+  const CameraImageInfo crops{480, 360, 480, 360};
+  VLM_ZEPH_SetCameraImageInfo(handle, &crops);
+  EXPECT_EQ(Capture(handle, frames, noFaces), PERR_GENERAL);
+  SetUpCameras(handle, kSmallFrame, 0);
+  SetUpCameras(refocusOnly, kSmallFrame, 0);
+  EXPECT_EQ(Capture(refocusOnly, frames, noFaces), PERR_BAD_STATE);
+
+  EXPECT_EQ(Capture(nullptr, frames, noFaces), PERR_INVALID_ARG);
+  EXPECT_EQ(VLM_ZEPH_CalcDisparityData(handle, &frames.main, &frames.aux, nullptr), PERR_INVALID_ARG);
+  using Damage = void (*)(PlaneImage&);
+  for (const Damage damage : std::initializer_list<Damage>{[](PlaneImage& image) { image.u32Format = PIXEL_NV12; },
+                                                           [](PlaneImage& image) { image.pPlane[1] = nullptr; },
+                                                           [](PlaneImage& image) { image.i32Height = -2; },
+                                                           [](PlaneImage& image) { image.i32Pitch[1] = 100; }}) {
+    PlaneImage bad = frames.main;
+    damage(bad);
+    EXPECT_EQ(VLM_ZEPH_CalcDisparityData(handle, &bad, &frames.aux, &noFaces), PERR_INVALID_ARG);
+    EXPECT_EQ(VLM_ZEPH_CalcDisparityData(handle, &frames.main, &bad, &noFaces), PERR_INVALID_ARG);
+  }
+  EXPECT_EQ(Capture(handle, frames, {0, nullptr, nullptr, 3}), POK);
+  for (const Size size : {Size{1, 1}, {2, 2}, {33, 17}, {200, 3}}) {
+    TestImage tiny(PIXEL_NV21, size.width, size.height);
+    for (const FaceInfo info : {FaceInfo{0}, FaceInfo{45}})
+      EXPECT_NE(VLM_ZEPH_CalcDisparityData(handle, &tiny, &tiny, &info), POK);
+  }
+  EXPECT_EQ(Capture(handle, frames, noFaces), POK);
+}
+
+TEST(Depth, FacesAreFilteredAndDoNotOutliveTheirCapture) {
+  const StereoFrames frames = RenderStereoScene(ColouredCards(kSmallFrame, 0));
+  const Handle handle;
+  SetUpCameras(handle, kSmallFrame, 0);
+  EngineContext& engine = *handle->hEnhancer;
+  engine.pPortraitSegNet->forward = ScoreRedPixels;
+  std::vector<Rect> faces{{400, 10, 480, 90}, {-1, 0, 50, 50}, {90, 90, 20, 20}, {INT32_MIN, 0, INT32_MAX, 9}};
+  for (int i = 0; i < 6; ++i) faces.push_back({50 * i, 0, 50 * i + 40 + i, 40});
+  const std::vector<int32_t> codes(faces.size(), 77);
+  ASSERT_EQ(Capture(handle, frames, {0, faces.data(), codes.data(), 1000}), POK);
+  EXPECT_EQ(engine.i32FaceNum, 5);
+  EXPECT_EQ(engine.arcFace[0], faces[8]);
+  EXPECT_TRUE(handle->bSmallFace);
+  EXPECT_FALSE(engine.pMatPortraitMask.empty());
+
+  ASSERT_EQ(Capture(handle, frames, {0, faces.data(), codes.data(), -1}), POK);
+  EXPECT_EQ(engine.i32FaceNum, 0);
+  EXPECT_FALSE(handle->bSmallFace);
+  EXPECT_TRUE(engine.pMatPortraitMask.empty());
+
+  const TemporaryFolder folder;
+  ASSERT_EQ(VLM_ZEPH_CalcDisparityData_Inter(*handle.operator->(), frames.main, frames.aux, folder.path()), POK);
+  EXPECT_FALSE(std::filesystem::is_empty(folder.path()));
+}
+
+}  // namespace
+}  // namespace zeph::test

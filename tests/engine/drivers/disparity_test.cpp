@@ -1,0 +1,161 @@
+#include "engine/drivers/disparity.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include "engine/context/lifecycle.h"
+#include "engine/drivers/calibration_setup.h"
+#include "engine/drivers/settings.h"
+#include "support/calibration_blob.h"
+#include "support/painted_model.h"
+#include "support/platform_hooks.h"
+#include "support/scene_renderer.h"
+
+namespace zeph::test {
+namespace {
+
+constexpr Size kFrame{400, 300};
+constexpr Rect kPerson{80, 60, 240, 270};
+constexpr Rect kFace{130, 70, 190, 130};
+constexpr std::array kHands{Rect{200, 180, 260, 240}, Rect{900, 900, 990, 990}};
+constexpr Rect kBody{70, 50, 250, 280};
+
+/// A red card, off centre, with a face and a hand on it.
+struct Portrait {
+  explicit Portrait(int degree = 0, int32_t code = 1) : faceCode(code), frames(Render(degree)) {
+    param = {degree, 70, {&kFace, &faceCode, 1}, {kHands.data(), handValues.data(), 2}, {&kBody, &bodyScore, 1}};
+  }
+
+  static StereoFrames Render(int degree) {
+    StereoScene scene = CardScene(kFrame, degree);
+    scene.cards = {scene.cards[0], {{0.2, 0.2, 0.4, 0.7}, 14, kPersonU, kPersonV}};
+    return RenderStereoScene(scene);
+  }
+
+  Owned<EngineContext> makeEngine(int parallelMode, const SegModelLoader* portraitModel = kRedModel,
+                                  const SegModelLoader* handModel = kRedModel) const {
+    Owned<EngineContext> engine;
+    EXPECT_EQ(Engine_Create(kEngineDepthAndRefocus, engine), POK);
+    engine->pCaliData = engine->pCaliDataWork = CalibrationParams(IdealPair(kFrame, param.lImgDegre));
+    engine->i32SegParallelMode = parallelMode;
+    EXPECT_EQ(VLMZPH_SetDeepPortraitSegmentationModel(engine.get(), kPortraitSegModelId, portraitModel), POK);
+    EXPECT_EQ(VLMZPH_SetFaceSegmentationModel(engine.get(), kHandSegModelId, handModel), POK);
+    return engine;
+  }
+
+  Result run(EngineContext& engine) const {
+    const auto driver =
+        DispDriver_IsRightAngle(param.lImgDegre) ? VLMZPH_CalcDisparityMap : VLMZPH_CalcDisparityMap_Diagonal;
+    return driver(&engine, &frames.main, &frames.aux, &param);
+  }
+
+  int32_t faceCode;
+  std::array<int32_t, 2> handValues{};
+  float bodyScore = 1;
+  StereoFrames frames;
+  DisparityParam param;
+};
+
+cv::Rect AsCvRect(const Rect& rect) { return {rect.left, rect.top, Rect_Width(rect), Rect_Height(rect)}; }
+
+double OverlapWithPerson(const cv::Mat& mask) {
+  const int inside = cv::countNonZero(mask(AsCvRect(kPerson)));
+  return inside / static_cast<double>(cv::countNonZero(mask) + AsCvRect(kPerson).area() - inside);
+}
+
+cv::Mat NearHalf(const EngineContext& engine) {
+  return AsCvMat(engine.pMatDisparity.view()) < (engine.i32DispMin + engine.i32DispMax) / 2;
+}
+
+void ExpectMapOfFailedRun(const EngineContext& engine) {
+  EXPECT_TRUE(engine.bDisparityReady);
+  ASSERT_EQ(engine.pMatDisparity.size(), kFrame);
+  EXPECT_EQ(cv::countNonZero(AsCvMat(engine.pMatDisparity.view())), 0);
+  EXPECT_TRUE(engine.pMatPortraitMask.empty());
+  EXPECT_EQ(engine.i32FaceNum, 0);
+  EXPECT_EQ(engine.i32MapScale, 0);
+}
+
+TEST(DisparityDriver, MaskFacesAndMapComeBackInTheCallersOrientation) {
+  for (const auto& [degree, code] : {std::pair{0, 2}, {90, 1}, {90, 3}, {180, 4}, {270, 2}}) {
+    SCOPED_TRACE(testing::Message() << "degree " << degree << ", code " << code);
+    const Portrait portrait(degree, code);
+    const auto engine = portrait.makeEngine(2);
+    ASSERT_EQ(portrait.run(*engine), POK);
+    EXPECT_EQ(engine->arcFace[0], kFace);
+    EXPECT_EQ(engine->ai32FaceOrient[0], code);
+    EXPECT_EQ(engine->i32HandNum, 1);
+
+    cv::Mat stored = cv::Mat::zeros(kFrame.height, kFrame.width, CV_8U),
+            crop = stored(AsCvRect(engine->rcPortraitMask));
+    cv::resize(AsCvMat(engine->pMatPortraitMask.view()), crop, crop.size());
+    EXPECT_LT(crop.cols, kFrame.width);
+    EXPECT_GT(OverlapWithPerson(stored > 128), 0.95);
+    EXPECT_GT(OverlapWithPerson(AsCvMat(engine->pMatSegMask.view()) > 128), 0.95);
+    EXPECT_GT(OverlapWithPerson(NearHalf(*engine)), 0.9);
+  }
+}
+
+TEST(DisparityDriver, ParallelModesAgreeAlsoWhenANetFails) {
+  for (const int degree : {90, 100}) {
+    const Portrait portrait(degree);
+    cv::Mat expected;
+    for (const int mode : {0, 1, 2}) {
+      SCOPED_TRACE(testing::Message() << "degree " << degree << ", mode " << mode);
+      auto engine = portrait.makeEngine(mode);
+      if (mode == 1) engine->pPortraitSegNet.reset();  // so that the run makes its own
+      ASSERT_EQ(portrait.run(*engine), POK);
+      if (mode == 0) expected = AsCvMat(engine->pMatDisparity.view()).clone();
+      EXPECT_TRUE(AreNear(AsCvMat(engine->pMatDisparity.view()), expected));
+      EXPECT_GT(OverlapWithPerson(NearHalf(*engine)), 0.9);
+
+      for (const auto& [first, second] : {std::pair{kFailingModel, kRedModel}, {kRedModel, kFailingModel}}) {
+        engine = portrait.makeEngine(mode, first, second);
+        EXPECT_EQ(portrait.run(*engine), PERR_UNSUPPORTED);
+        ExpectMapOfFailedRun(*engine);
+      }
+    }
+  }
+}
+
+TEST(DisparityDriver, OnlyRightAnglesHaveABudget) {
+  for (const int degree : {0, 360}) {
+    const Portrait portrait(degree);
+    const auto engine = portrait.makeEngine(2);
+    VLMZPH_SetCheckTime(engine.get(), 1, 0);
+    EXPECT_EQ(portrait.run(*engine), degree == 0 ? PERR_TIME_EXCEEDED : POK);
+    if (degree == 0) ExpectMapOfFailedRun(*engine);
+  }
+}
+
+TEST(DisparityDriver, WorksWithoutCalibrationAndWithAPaddedAuxImage) {
+  Portrait portrait(90);
+  portrait.param.faceParam = {};
+  for (const bool calibrated : {false, true}) {
+    SCOPED_TRACE(calibrated);
+    const auto engine = portrait.makeEngine(2);
+    engine->bPadAux = calibrated;
+    if (!calibrated) engine->pCaliData = engine->pCaliDataWork = std::nullopt;
+    ASSERT_EQ(portrait.run(*engine), POK);
+    EXPECT_GT(OverlapWithPerson(NearHalf(*engine)), 0.85);
+  }
+}
+
+TEST(DisparityDriver, SurvivesFailedAllocationsAtAnyStage) {
+  const Portrait portrait(90);
+  const int64_t blocksBefore = PMem_CountLiveBlocks();
+  {
+    const auto engine = portrait.makeEngine(2);
+    bool reached = true;
+    for (int successes = 0; reached; successes += 1 + successes / 6) {
+      PMem_FailAfter(successes);
+      const Result result = portrait.run(*engine);
+      reached = !PMem_IsFailurePending();
+      PMem_FailAfter(-1);
+      EXPECT_TRUE(result == POK || (reached && result == PERR_NO_MEMORY)) << result << " after " << successes;
+    }
+  }
+  EXPECT_EQ(PMem_CountLiveBlocks(), blocksBefore);
+}
+
+}  // namespace
+}  // namespace zeph::test
