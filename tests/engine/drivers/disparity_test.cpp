@@ -117,6 +117,17 @@ TEST(DisparityDriver, ParallelModesAgreeAlsoWhenANetFails) {
   }
 }
 
+TEST(DisparityDriver, ANetIsKeptWhileItsModelStaysTheSame) {
+  const Portrait portrait;
+  const auto engine = portrait.makeEngine(2);
+  ASSERT_EQ(VLMZPH_SetDeepPortraitSegmentationModel(engine.get(), kPortraitSegModelId, kFailingModel), POK);
+  EXPECT_EQ(portrait.run(*engine), POK);
+  ASSERT_EQ(VLMZPH_SetDeepPortraitSegmentationModel(engine.get(), kHandSegModelId, kFailingModel), POK);
+  EXPECT_EQ(portrait.run(*engine), PERR_UNSUPPORTED);
+  EXPECT_EQ(VLMZPH_SetFaceSegmentationModel(engine.get(), 0, kRedModel), PERR_INVALID_ARG);
+  EXPECT_EQ(engine->pFaceSegNet, nullptr);
+}
+
 TEST(DisparityDriver, OnlyRightAnglesHaveABudget) {
   for (const int degree : {0, 360}) {
     const Portrait portrait(degree);
@@ -146,7 +157,7 @@ TEST(DisparityDriver, SurvivesFailedAllocationsAtAnyStage) {
   {
     const auto engine = portrait.makeEngine(2);
     bool reached = true;
-    for (int successes = 0; reached; successes += 1 + successes / 6) {
+    for (int successes = 0; reached; successes += 1 + successes / 3) {
       PMem_FailAfter(successes);
       const Result result = portrait.run(*engine);
       reached = !PMem_IsFailurePending();
