@@ -11,6 +11,8 @@
 
 namespace zeph {
 
+struct LsHandle;
+
 inline constexpr int32_t kDefaultProjectId = 36;
 inline constexpr int64_t kTimeBudgetMs = 4000;
 inline constexpr int kMaxCaptureBoxes = 10;
@@ -119,6 +121,7 @@ struct VozirevSession : zeph::CameraSetup, zeph::DepthCameraSetup, zeph::Capture
   zeph::VozirevTuneParam stTuneParam;
   bool bAutoScale = false;
   zeph::OwnedImage stVozirevOut;
+  zeph::Owned<zeph::LsHandle> hEffectEngine;
   zeph::OwnedImage stDepthMaskAfterVozirev;
   zeph::OwnedImage mDepthMapScreen;  ///< nothing fills it
 

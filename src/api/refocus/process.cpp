@@ -1,9 +1,10 @@
-// The road of a refocus: blob, capture policy, renderer, output.
+// The road of a refocus: blob, capture policy, renderer, effect, output.
 #include "api/capture_policy.h"
 #include "api/debug/dumps.h"
 #include "api/image_helpers.h"
 #include "api/logging.h"
 #include "api/refocus/output.h"
+#include "api/refocus/spin_zoom.h"
 #include "engine/drivers/refocus.h"
 #include "engine/drivers/settings.h"
 #include "engine/drivers/yuv_resize.h"
@@ -119,14 +120,30 @@ Result ComposeSource(ProcessCall& call) {
   return Compose(call, copy);
 }
 
+/// A failed effect leaves the source on the canvas.
+Result AddEffect(ProcessCall& call, const PlaneImage& canvas) {
+  const Result result = CatchAsResult(
+      [&] { return SpinZoom_Process(call.session, call.header, call.source, canvas, call.record.span(), call.param); });
+  if (result == POK) return POK;
+  LogLevel2("SpinZoom_Process result = %ld", result);
+  VLMZPH_CopySourceToDest(*call.session.hEnhancer, call.source, canvas);
+  return result;
+}
+
 Result ComposeRefocused(ProcessCall& call) {
   PlaneImage canvas;
   RETURN_IF_FAILED(ChooseCanvas(call, canvas));
+  EffectPreparation effectEngine(call.session);
   const Result refocused = Refocus(call, canvas);
+  effectEngine.join();
   if (refocused != POK && refocused != PERR_NO_REFOCUS) return refocused;
+
+  const bool addsEffect = ZEPH_WantsEffect(call.session) && (refocused == POK || !call.session.isStrongMode());
+  const Result effect = addsEffect ? AddEffect(call, canvas) : Result{POK};
   const Result composed = Compose(call, canvas);
   // PERR_NO_REFOCUS promises a picture, so it gives way to a failure that left none.
-  return refocused == POK || composed == PERR_NO_MEMORY ? composed : refocused;
+  if (refocused != POK && composed != PERR_NO_MEMORY) return refocused;
+  return composed != POK ? composed : effect;
 }
 
 Result VLM_ZEPH_Process_Inter(VozirevSession& session, const DisparityData* data, const PlaneImage& source,
