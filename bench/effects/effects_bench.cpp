@@ -27,10 +27,18 @@ void Effect(benchmark::State& state, int32_t type, Param param) {
 
 constexpr Point kCentre{2000, 1500};
 
-BENCHMARK_CAPTURE(Effect, SpinBackground, kLsSpinBlurCapture, SpinParam{kCentre, 2.66f})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Effect, ZoomBackground, kLsZoomBlurCapture, ZoomParam{kCentre, 205})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Effect, SpinWhole, kLsSpinBlurEffect, SpinEffectParam{{kCentre, 1.862f}, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(Effect, ZoomWhole, kLsZoomBlurEffect, ZoomEffectParam{{kCentre, 205}, 0})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(Effect, SpinBackground, kLsSpinBlurCapture, SpinParam{kCentre, 2.66f})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Effect, ZoomBackground, kLsZoomBlurCapture, ZoomParam{kCentre, 205})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Effect, SpinWhole, kLsSpinBlurEffect, SpinEffectParam{{kCentre, 1.862f}, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(Effect, ZoomWhole, kLsZoomBlurEffect, ZoomEffectParam{{kCentre, 205}, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace zeph::test

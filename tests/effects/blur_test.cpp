@@ -18,7 +18,8 @@ TEST(Blurs, SpinKeepsRingsAndZoomKeepsRays) {
   const SpinEffectParam spin{{kCentre, 12}, 1};
   const ZoomEffectParam zoom{{kCentre, 50}, 0};
   const EffectScene rings(kSize, Rings), rays(kSize, Rays);
-  for (const int32_t type : {kLsSpinBlurCapture, kLsSpinBlurEffect, kLsSpinBlurByLevel, kLsZoomBlurCapture, kLsZoomBlurEffect}) {
+  for (const int32_t type :
+       {kLsSpinBlurCapture, kLsSpinBlurEffect, kLsSpinBlurByLevel, kLsZoomBlurCapture, kLsZoomBlurEffect}) {
     const bool spins = type != kLsZoomBlurCapture && type != kLsZoomBlurEffect;
     for (const EffectScene* scene : {&rings, &rays}) {
       ASSERT_EQ(spins ? scene->render(type, spin) : scene->render(type, zoom), POK);
@@ -30,7 +31,8 @@ TEST(Blurs, SpinKeepsRingsAndZoomKeepsRays) {
 }
 
 TEST(Blurs, ADotSmearsByThePredictedLength) {
-  const EffectScene scene(kSize, [](int x, int y) { return std::abs(x - 210) <= 1 && std::abs(y - 100) <= 1 ? 255 : 0; });
+  const EffectScene scene(kSize,
+                          [](int x, int y) { return std::abs(x - 210) <= 1 && std::abs(y - 100) <= 1 ? 255 : 0; });
   scene.source.plane(1).as<Pixel2>().at(105, 50) = {255, 0};
   const auto trail = [&] { return cv::boundingRect(AsCvMat(scene.result.plane(0)).clone()); };
 
@@ -40,7 +42,8 @@ TEST(Blurs, ADotSmearsByThePredictedLength) {
   EXPECT_TRUE(tinted[0] >= 128 && tinted[1] <= 128);
 
   ASSERT_EQ(scene.render(kLsZoomBlurEffect, ZoomEffectParam{{kCentre, 30}, 0}), POK);
-  EXPECT_NEAR(trail().br().x, 120 + 50 + 41 / (1 - 38 / 106.9), 2);  // where (8 + 30) / 106.9 of the way beyond 50 reaches it
+  EXPECT_NEAR(trail().br().x, 120 + 50 + 41 / (1 - 38 / 106.9),
+              2);  // where (8 + 30) / 106.9 of the way beyond 50 reaches it
   EXPECT_EQ(trail().x, 209);
   EXPECT_GT(scene.result.plane(1).as<Pixel2>().at(108, 50)[0], 128);
 
@@ -50,7 +53,9 @@ TEST(Blurs, ADotSmearsByThePredictedLength) {
 
 TEST(Blurs, TheSubjectStaysExactAndDoesNotBleedIntoAZoom) {
   const Rect subject{95, 75, 145, 125}, speck{20, 20, 30, 30};
-  const EffectScene scene(kSize, [&](int x, int y) { return x >= 95 && x < 145 && y >= 75 && y < 125 ? Noise(x, y) | 128 : x < 40 ? Noise(x, y) : 10; });
+  const EffectScene scene(kSize, [&](int x, int y) {
+    return x >= 95 && x < 145 && y >= 75 && y < 125 ? Noise(x, y) | 128 : x < 40 ? Noise(x, y) : 10;
+  });
   scene.cutSubject(subject);
   scene.cutSubject(speck);
   ASSERT_EQ(scene.render(kLsSpinBlurCapture, SpinParam{kCentre, 20}), POK);
@@ -68,7 +73,8 @@ TEST(Blurs, TwoFacesAreProtectedButADegenerateOneProtectsNothing) {
   const LsFace faces[] = {{kLsHeadUp, {30, 40, 50, 60}, 0}, {kLsHeadUp, {200, 150, 200, 150}, 0}};
   for (const bool spins : {true, false}) {
     ASSERT_EQ(spins ? scene.render(kLsSpinBlurEffect, SpinEffectParam{{kCentre, 8}, 1}, faces)
-                    : scene.render(kLsZoomBlurEffect, ZoomEffectParam{{kCentre, 30}, 0}, faces), POK);
+                    : scene.render(kLsZoomBlurEffect, ZoomEffectParam{{kCentre, 30}, 0}, faces),
+              POK);
     EXPECT_EQ(scene.change({36, 29, 44, 71}), 0);
     EXPECT_GT(scene.change({195, 145, 205, 155}), 50);
   }
@@ -93,8 +99,10 @@ TEST(Blurs, LinesAverageOnlyTheMaskedArea) {
 TEST(Blurs, EveryFailedAllocationIsReportedOrHarmless) {
   const EffectScene scene({33, 25}, Noise), reference({33, 25}, Noise);
   const auto render = [](const EffectScene& on, int32_t type) {
-    if (type == kLsZoomBlurCapture) return on.render(type, ZoomParam{{9, 9}, 20}, std::array{LsFace{1, {5, 5, 9, 9}, 1}});
-    return type == kLsHalfSizeLineBlur ? on.render(type, LineBlurParam{100, 0}) : on.render(type, SpinParam{{9, 9}, 20});
+    if (type == kLsZoomBlurCapture)
+      return on.render(type, ZoomParam{{9, 9}, 20}, std::array{LsFace{1, {5, 5, 9, 9}, 1}});
+    return type == kLsHalfSizeLineBlur ? on.render(type, LineBlurParam{100, 0})
+                                       : on.render(type, SpinParam{{9, 9}, 20});
   };
   for (const int32_t type : {kLsSpinStreak, kLsSpinBlurCapture, kLsZoomBlurCapture, kLsHalfSizeLineBlur}) {
     ASSERT_EQ(render(reference, type), POK);

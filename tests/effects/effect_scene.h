@@ -10,9 +10,12 @@ namespace zeph::test {
 /// A grey NV21 source, a destination, and a mask that is 200 but for the rectangles cut out of it.
 struct EffectScene {
   EffectScene(Size size, const std::function<int(int, int)>& lumaAt, uint32_t format = PIXEL_NV21)
-      : source(format, size.width, size.height), result(format, size.width, size.height, 2), mask(PIXEL_GRAY, size.width, size.height) {
+      : source(format, size.width, size.height),
+        result(format, size.width, size.height, 2),
+        mask(PIXEL_GRAY, size.width, size.height) {
     for (int y = 0; y < source.plane(0).height; ++y) {
-      for (int x = 0; x < source.plane(0).width; ++x) source.plane(0).at(x, y) = cv::saturate_cast<uint8_t>(lumaAt(x, y));
+      for (int x = 0; x < source.plane(0).width; ++x)
+        source.plane(0).at(x, y) = cv::saturate_cast<uint8_t>(lumaAt(x, y));
     }
     View_Fill(source.plane(1), 128);
     View_Fill(mask.plane(0), 200);
@@ -27,7 +30,8 @@ struct EffectScene {
     effect->SetEffectQuality(0);
     effect->SetFaces(faces);
     const bool takesReadyMask = type == kLsLineBlur || type == kLsHalfSizeLineBlur;
-    RETURN_IF_FAILED(takesReadyMask ? effect->PrepareMask(&source, &mask, false) : effect->PrepareEffect(&source, &mask, 100));
+    RETURN_IF_FAILED(takesReadyMask ? effect->PrepareMask(&source, &mask, false)
+                                    : effect->PrepareEffect(&source, &mask, 100));
     return effect->DoEffect(&source, &mask, &result);
   }
 

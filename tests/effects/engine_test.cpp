@@ -40,7 +40,9 @@ TEST(EffectMasks, RegionSelectionPrefersTheAnchorThenTheLargest) {
     const TestPlane<uint8_t> mask(40, 30);
     View_Fill(mask.view(), 255);
     for (const Rect& box : {small, large}) View_Fill(mask.crop(box), 0);
-    ASSERT_EQ(group ? LsMask_DropSmallRegions(mask, {3, 3}, 4, areaLimit, 8) : LsMask_KeepMainRegion(mask, {3, 3}, areaLimit, 8), POK);
+    ASSERT_EQ(group ? LsMask_DropSmallRegions(mask, {3, 3}, 4, areaLimit, 8)
+                    : LsMask_KeepMainRegion(mask, {3, 3}, areaLimit, 8),
+              POK);
     EXPECT_EQ(mask.at(5, 5), keepsSmall ? 0 : 255) << areaLimit;
     EXPECT_EQ(mask.at(29, 19), keepsLarge ? 0 : 255) << areaLimit;
   }

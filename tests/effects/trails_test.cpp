@@ -10,7 +10,9 @@ constexpr Point kCentre{40, 40};
 /// A lamp of 3 x 3 pixels at (70, 40), 30 from the centre.
 EffectScene LampScene(uint32_t format = PIXEL_NV21) {
   const int bytes = format == PIXEL_NV21 ? 1 : 3;
-  return {{101, 81}, [=](int x, int y) { return std::abs(x / bytes - 70) <= 1 && std::abs(y - 40) <= 1 ? 255 : 0; }, format};
+  return {{101, 81},
+          [=](int x, int y) { return std::abs(x / bytes - 70) <= 1 && std::abs(y - 40) <= 1 ? 255 : 0; },
+          format};
 }
 
 cv::Rect LitArea(const TestImage& image) {
@@ -42,7 +44,8 @@ cv::Point LampInFrame(int32_t type, const Param& param, int32_t index, const Pla
     EXPECT_EQ(effect->SetGuideImage(&scene.source, guide), POK);
   }
   EXPECT_EQ(effect->PrepareEffect(&scene.source, &scene.mask, 100), POK);
-  EXPECT_EQ(effect->RenderFrame(&scene.source, &scene.mask, param.frameCount, &base.source, &scene.result), PERR_BAD_STATE);
+  EXPECT_EQ(effect->RenderFrame(&scene.source, &scene.mask, param.frameCount, &base.source, &scene.result),
+            PERR_BAD_STATE);
   EXPECT_EQ(effect->RenderFrame(&scene.source, &scene.mask, index, &base.source, &scene.result), POK);
   EXPECT_EQ(scene.result.plane(0).at(10, 10), 20) << "darker samples leave the base";
   const cv::Rect lit = LitArea(scene.result);
@@ -52,7 +55,8 @@ cv::Point LampInFrame(int32_t type, const Param& param, int32_t index, const Pla
 TEST(Sequences, EachFrameMovesTheLampOneStepFurther) {
   EXPECT_EQ(LampInFrame(kLsShiftSequence, ShiftParam{0, 5, 4}, 2), cv::Point(85, 40));
   EXPECT_EQ(LampInFrame(kLsShiftSequence, ShiftParam{90, 5, 4}, 1), cv::Point(70, 30));
-  EXPECT_EQ(LampInFrame(kLsRotateZoomSequence, RotateZoomParam{kCentre, 45, 2, 4}, 1), cv::Point(40, 7));  // 30 * 1.05^2
+  EXPECT_EQ(LampInFrame(kLsRotateZoomSequence, RotateZoomParam{kCentre, 45, 2, 4}, 1),
+            cv::Point(40, 7));  // 30 * 1.05^2
   EXPECT_EQ(LampInFrame(kLsSpiralSequence, SpiralParam{kCentre, 45, 0, 4}, 1), cv::Point(40, 10));
   EXPECT_EQ(LampInFrame(kLsSpiralSequence, SpiralParam{kCentre, -90, -0.0637f, 4}, 0), cv::Point(40, 60));  // 10 nearer
 

@@ -38,15 +38,17 @@ Result PrepareCapture(LsHandle* engine, const PlaneImage& copy, const PlaneImage
 }
 
 Result RenderCapture(LsHandle* engine, const PlaneImage& copy, const PlaneImage& mask, const PlaneImage& picture) {
-  const Result result = Framed(kSource, "VLMLS_DoEffect", [&] { return VLMLS_DoEffect(engine, &copy, &mask, &picture); });
+  const Result result =
+      Framed(kSource, "VLMLS_DoEffect", [&] { return VLMLS_DoEffect(engine, &copy, &mask, &picture); });
   LogLevel2("VLMLS_DoEffect =%ld", result);
   return result;
 }
 
 Result HandOverFaces(LsHandle* engine, std::span<const LsFace> faces) {
   for (const auto& [orientation, box, scale] : faces) {
-    LogLevel2("VLMLS_SetFaces nFaceOrientation=%d, rcFace.left=%d,rcFace.top=%d,rcFace.right=%d,rcFace.bottom=%d,fScale=%f",
-              orientation, box.left, box.top, box.right, box.bottom, scale);
+    LogLevel2(
+        "VLMLS_SetFaces nFaceOrientation=%d, rcFace.left=%d,rcFace.top=%d,rcFace.right=%d,rcFace.bottom=%d,fScale=%f",
+        orientation, box.left, box.top, box.right, box.bottom, scale);
   }
   if (!faces.empty()) return VLMLS_SetFaces(engine, faces.data(), static_cast<int32_t>(faces.size()));
   const Result result = Framed(kSource, "VLMLS_SetFaces", [&] { return VLMLS_SetFaces(engine, nullptr, 0); });
@@ -55,7 +57,8 @@ Result HandOverFaces(LsHandle* engine, std::span<const LsFace> faces) {
 }
 
 Point CentreOf(const Rect& box) {
-  return {static_cast<int32_t>((int64_t{box.left} + box.right) / 2), static_cast<int32_t>((int64_t{box.top} + box.bottom) / 2)};
+  return {static_cast<int32_t>((int64_t{box.left} + box.right) / 2),
+          static_cast<int32_t>((int64_t{box.top} + box.bottom) / 2)};
 }
 
 }  // namespace
@@ -73,8 +76,8 @@ Result InitSpinZoomEng(VozirevSession& session) {
 Rect ZEPH_UnionFaceRect(std::span<const LsFace> faces, Size image) {
   Rect all{image.width, image.height, 0, 0};
   for (const LsFace& face : faces) {
-    all = {std::min(all.left, face.rcFace.left), std::min(all.top, face.rcFace.top), std::max(all.right, face.rcFace.right),
-           std::max(all.bottom, face.rcFace.bottom)};
+    all = {std::min(all.left, face.rcFace.left), std::min(all.top, face.rcFace.top),
+           std::max(all.right, face.rcFace.right), std::max(all.bottom, face.rcFace.bottom)};
   }
   return all;
 }
@@ -120,7 +123,8 @@ Result DoZoomBlurCapture(VozirevSession& session, const PlaneImage& mask, const 
   return RenderCapture(engine.get(), copy, mask, picture);
 }
 
-Result DoSpinBlurEffect(const VozirevSession& session, const PlaneImage& source, const PlaneImage& picture, Point focus) {
+Result DoSpinBlurEffect(const VozirevSession& session, const PlaneImage& source, const PlaneImage& picture,
+                        Point focus) {
   const AutoPerfTimer timer(__func__);
   Owned<LsHandle> owner;
   RETURN_IF_FAILED(CreateEngine(owner));
@@ -130,23 +134,27 @@ Result DoSpinBlurEffect(const VozirevSession& session, const PlaneImage& source,
   VLMLS_SetEffectQuality(engine, kEveryPixelQuality);
   {
     const SpinEffectParam param{{focus, session.fEffectStrength * kWholePictureSpinShare}, 1};
-    const EngineCallFrame frame(kSource, " DoSpinBlurEffect VLMLS_SetEffectParam", "DoSpinBlurEffect VLMLS_SetEffectParam");
+    const EngineCallFrame frame(kSource, " DoSpinBlurEffect VLMLS_SetEffectParam",
+                                "DoSpinBlurEffect VLMLS_SetEffectParam");
     VLMLS_SetEffectParam(engine, &param);
   }
   LogLevel2("DoSpinBlurEffect VLMLS_SetEffectParam =%d", 0);
   LogLevel2("DoSpinBlurEffect VLMLS_PrepareEffect pt x=%d y=%d", focus.x, focus.y);
   LogLevel2("DoSpinBlurEffect VLMLS_PrepareEffect");
-  Result result = Framed(kSource, "DoSpinBlurEffect VLMLS_PrepareEffect", [&] { return VLMLS_PrepareEffect(engine, &source, nullptr, 0); });
+  Result result = Framed(kSource, "DoSpinBlurEffect VLMLS_PrepareEffect",
+                         [&] { return VLMLS_PrepareEffect(engine, &source, nullptr, 0); });
   LogLevel2("DoSpinBlurEffect VLMLS_PrepareEffect =%ld", result);
   RETURN_IF_FAILED(result);
 
   LogLevel2("DoSpinBlurEffect VLMLS_DoEffect");
-  result = Framed(kSource, "DoSpinBlurEffect VLMLS_DoEffect", [&] { return VLMLS_DoEffect(engine, &source, nullptr, &picture); });
+  result = Framed(kSource, "DoSpinBlurEffect VLMLS_DoEffect",
+                  [&] { return VLMLS_DoEffect(engine, &source, nullptr, &picture); });
   LogLevel2("DoSpinBlurEffect VLMLS_DoEffect =%ld", result);
   return result;
 }
 
-Result DoZoomBlurEffect(const VozirevSession& session, const PlaneImage& source, const PlaneImage& picture, Point focus) {
+Result DoZoomBlurEffect(const VozirevSession& session, const PlaneImage& source, const PlaneImage& picture,
+                        Point focus) {
   const AutoPerfTimer timer(__func__);
   Owned<LsHandle> owner;
   RETURN_IF_FAILED(CreateEngine(owner));
@@ -157,11 +165,14 @@ Result DoZoomBlurEffect(const VozirevSession& session, const PlaneImage& source,
   LogLevel2(" DoZoomBlurEffect VLMLS_SetEffectParam =%d", 0);
   LogLevel2("DoZoomBlurEffect VLMLS_PrepareEffect pt x=%d, y=%d", focus.x, focus.y);
   LogLevel2("DoZoomBlurEffect VLMLS_PrepareEffect");
-  RETURN_IF_FAILED(Framed(kSource, "DoZoomBlurEffect VLMLS_PrepareEffect", [&] { return VLMLS_PrepareEffect(engine, &source, nullptr, 0); }));
+  RETURN_IF_FAILED(Framed(kSource, "DoZoomBlurEffect VLMLS_PrepareEffect",
+                          [&] { return VLMLS_PrepareEffect(engine, &source, nullptr, 0); }));
 
-  const Result result = Framed(kSource, "DoZoomBlurEffect VLMLS_SetEffectQuality", [&] { return VLMLS_SetEffectQuality(engine, kEveryPixelQuality); });
+  const Result result = Framed(kSource, "DoZoomBlurEffect VLMLS_SetEffectQuality",
+                               [&] { return VLMLS_SetEffectQuality(engine, kEveryPixelQuality); });
   LogLevel2("DoZoomBlurEffect VLMLS_SetEffectQuality quality = %d, return = %ld", kEveryPixelQuality, result);
-  return Framed(kSource, "DoZoomBlurEffect VLMLS_DoEffect", [&] { return VLMLS_DoEffect(engine, &source, nullptr, &picture); });
+  return Framed(kSource, "DoZoomBlurEffect VLMLS_DoEffect",
+                [&] { return VLMLS_DoEffect(engine, &source, nullptr, &picture); });
 }
 
 }  // namespace zeph

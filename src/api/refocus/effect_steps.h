@@ -20,7 +20,9 @@ Result DoZoomBlurCapture(VozirevSession& session, const PlaneImage& mask, const 
                          std::span<const LsFace> faces);
 
 /// These blur all of `source`, on an engine of their own.
-Result DoSpinBlurEffect(const VozirevSession& session, const PlaneImage& source, const PlaneImage& picture, Point focus);
-Result DoZoomBlurEffect(const VozirevSession& session, const PlaneImage& source, const PlaneImage& picture, Point focus);
+Result DoSpinBlurEffect(const VozirevSession& session, const PlaneImage& source, const PlaneImage& picture,
+                        Point focus);
+Result DoZoomBlurEffect(const VozirevSession& session, const PlaneImage& source, const PlaneImage& picture,
+                        Point focus);
 
 }  // namespace zeph

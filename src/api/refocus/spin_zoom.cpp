@@ -21,7 +21,9 @@ constexpr CurveBand kCurveBands[] = {{14, 6.5f, 11}, {28, 4.7f, 9}, {42, 4.2f, 8
 constexpr int32_t kLastBandLevel = 70;
 constexpr double kPixelsPerSize = 0.49;
 
-const CurveBand& BandOf(int32_t level) { return *std::ranges::lower_bound(kCurveBands, level, {}, &CurveBand::lastLevel); }
+const CurveBand& BandOf(int32_t level) {
+  return *std::ranges::lower_bound(kCurveBands, level, {}, &CurveBand::lastLevel);
+}
 
 float ShareBeyondBands(int32_t level) { return static_cast<float>(level - kLastBandLevel) / 60; }
 
@@ -34,11 +36,15 @@ void* InitOpencl(void* session) {
 /// The record's faces in the pixels of an image.
 Vector<LsFace> ZEPH_ReadMapRecordFaces(std::span<const uint8_t> bytes, int32_t imageWidth) {
   const DisparityMapRecord record = DisparityMapRecord_Parse(bytes).value_or(DisparityMapRecord{});
-  const auto scaled = [&](int64_t value) { return SaturateCast<int32_t>(record.map.width ? value * imageWidth / record.map.width : value); };
+  const auto scaled = [&](int64_t value) {
+    return SaturateCast<int32_t>(record.map.width ? value * imageWidth / record.map.width : value);
+  };
   Vector<LsFace> faces;
   for (int index = 0; index < record.faceCount; ++index) {
     const Rect& box = record.faces[index];
-    faces.push_back({record.faceOrients[index], {scaled(box.left), scaled(box.top), scaled(box.right), scaled(box.bottom)}, index == 0 ? 1.0f : 0.0f});
+    faces.push_back({record.faceOrients[index],
+                     {scaled(box.left), scaled(box.top), scaled(box.right), scaled(box.bottom)},
+                     index == 0 ? 1.0f : 0.0f});
   }
   return faces;
 }
@@ -47,7 +53,8 @@ bool ZEPH_PointInRect(Point point, const Rect& box) {
   return box.left < point.x && point.x < box.right && box.top < point.y && point.y < box.bottom;
 }
 
-Result ApplyToBackground(VozirevSession& session, const PlaneImage& picture, Size maskSize, Point focus, std::span<const LsFace> faces) {
+Result ApplyToBackground(VozirevSession& session, const PlaneImage& picture, Size maskSize, Point focus,
+                         std::span<const LsFace> faces) {
   OwnedImage& mask = session.stDepthMaskAfterVozirev;
   const ScopeExit releaseMask([&] { mask.reset(); });
   RETURN_IF_FAILED(ZEPH_AllocImageLike({PIXEL_GRAY, maskSize.width, maskSize.height}, mask));
@@ -65,7 +72,8 @@ Result ApplyToWholeSource(VozirevSession& session, PlaneImage source, const Plan
   }
   // As for the refocus, a focus outside the picture means its edge. Circles about a far one would take hours to walk.
   const Point centre{Clamp(focus.x, 0, source.i32Width - 1), Clamp(focus.y, 0, source.i32Height - 1)};
-  return (session.i32EffectMode == ZEPH_EFFECT_SPIN ? DoSpinBlurEffect : DoZoomBlurEffect)(session, source, picture, centre);
+  return (session.i32EffectMode == ZEPH_EFFECT_SPIN ? DoSpinBlurEffect : DoZoomBlurEffect)(session, source, picture,
+                                                                                           centre);
 }
 
 Result VLM_ZEPH_SetVozirevEffectMode_Inter(VozirevSession& session, int32_t mode) {
@@ -112,7 +120,8 @@ float ZEPH_SpinStrengthCurve(int32_t level) {
 }
 
 float ZEPH_ZoomSizeCurve(int32_t level) {
-  if (level > kLastBandLevel) return static_cast<float>((ShareBeyondBands(level) * 89 / kPixelsPerSize + 420) * kPixelsPerSize);
+  if (level > kLastBandLevel)
+    return static_cast<float>((ShareBeyondBands(level) * 89 / kPixelsPerSize + 420) * kPixelsPerSize);
   return static_cast<float>(BandOf(level).sizeFactor * level * kPixelsPerSize);
 }
 
@@ -127,7 +136,8 @@ Result SpinZoom_Process(VozirevSession& session, const DisparityBlobHeader& head
   LogLevel2("VLMZPH_GetDepthMaskSizeAfterVozirev W=%d, H= %d", maskSize.width, maskSize.height);
 
   session.fEffectStrength = ZEPH_SpinStrengthCurve(session.mEffectLevel);
-  session.i32EffectSize = SaturateCast<int32_t>(ZEPH_ZoomSizeCurve(session.mEffectLevel)) / (header.isReduced(source) ? 2 : 1);
+  session.i32EffectSize =
+      SaturateCast<int32_t>(ZEPH_ZoomSizeCurve(session.mEffectLevel)) / (header.isReduced(source) ? 2 : 1);
   if (session.i32EffectMode == ZEPH_EFFECT_SPIN && session.mEffectLevel < 1) return POK;
 
   const Vector<LsFace> faces = ZEPH_ReadMapRecordFaces(record, source.i32Width);
@@ -141,7 +151,8 @@ Result SpinZoom_Process(VozirevSession& session, const DisparityBlobHeader& head
 ZephResult VLM_ZEPH_SetVozirevEffectMode(ZephHandle handle, int32_t mode) {
   return zeph::ExportedOn(handle, __func__, [&] {
     const zeph::IQConfig& config = handle->m_IQConfig;
-    if (config.bEnable) zeph::LogLevel2("VLM_ZEPH_SetVozirevEffectMode m_IQConfig.nVozirevEffectMode %d", config.nVozirevEffectMode);
+    if (config.bEnable)
+      zeph::LogLevel2("VLM_ZEPH_SetVozirevEffectMode m_IQConfig.nVozirevEffectMode %d", config.nVozirevEffectMode);
     return zeph::VLM_ZEPH_SetVozirevEffectMode_Inter(*handle, mode);
   });
 }

@@ -34,8 +34,8 @@ class EffectPreparation {
 float ZEPH_SpinStrengthCurve(int32_t level);
 float ZEPH_ZoomSizeCurve(int32_t level);
 
-/// With the focus on the faces of `record`, the effect goes onto the background of the refocused `picture`. Otherwise it
-/// takes the whole of `source`, and the refocus is discarded. After a failure the picture may hold anything.
+/// With the focus on the faces of `record`, the effect goes onto the background of the refocused `picture`. Otherwise
+/// it takes the whole of `source`, and the refocus is discarded. After a failure the picture may hold anything.
 Result SpinZoom_Process(VozirevSession& session, const DisparityBlobHeader& header, const PlaneImage& source,
                         const PlaneImage& picture, std::span<const uint8_t> record, const VozirevParam& param);
 
