@@ -65,6 +65,7 @@ ZEPH_VECTORISED void ScaleRow(const uint32_t* __restrict sums, uint8_t* __restri
 
 void BoxSum_AddRow(BoxSum<uint32_t>& box, const uint8_t* row) { AddRow(box.columns(), row, box.width); }
 void BoxSum_AddRow(BoxSum<uint32_t>& box, const uint16_t* row) { AddRow(box.columns(), row, box.width); }
+void BoxSum_AddRow(BoxSum<uint32_t>& box, const uint32_t* row) { AddRow(box.columns(), row, box.width); }
 void BoxSum_AddRow(BoxSum<uint32_t>& box, RowProduct row) { AddRow(box.columns(), row, box.width); }
 void BoxSum_AddRow(BoxSum<float>& box, const float* row) { AddRow(box.columns(), row, box.width); }
 
@@ -73,6 +74,10 @@ void BoxSum_SlideRow(BoxSum<uint32_t>& box, const uint8_t* entering, const uint8
 }
 
 void BoxSum_SlideRow(BoxSum<uint32_t>& box, const uint16_t* entering, const uint16_t* leaving) {
+  SlideRow(box.columns(), entering, leaving, box.width);
+}
+
+void BoxSum_SlideRow(BoxSum<uint32_t>& box, const uint32_t* entering, const uint32_t* leaving) {
   SlideRow(box.columns(), entering, leaving, box.width);
 }
 

@@ -14,7 +14,7 @@ struct RowProduct {
   const uint8_t* b;
 };
 
-/// The accumulator of one band. `Sum` is uint32_t, for rows of uint8_t, uint16_t or RowProduct, or float for floats.
+/// The accumulator of one band. `Sum` is uint32_t, for unsigned rows and RowProduct, or float for floats.
 template <typename Sum>
 struct BoxSum {
   /// For a positive width and a radius that is not negative.
@@ -35,11 +35,13 @@ struct BoxSum {
 
 void BoxSum_AddRow(BoxSum<uint32_t>& box, const uint8_t* row);
 void BoxSum_AddRow(BoxSum<uint32_t>& box, const uint16_t* row);
+void BoxSum_AddRow(BoxSum<uint32_t>& box, const uint32_t* row);
 void BoxSum_AddRow(BoxSum<uint32_t>& box, RowProduct row);
 void BoxSum_AddRow(BoxSum<float>& box, const float* row);
 
 void BoxSum_SlideRow(BoxSum<uint32_t>& box, const uint8_t* entering, const uint8_t* leaving);
 void BoxSum_SlideRow(BoxSum<uint32_t>& box, const uint16_t* entering, const uint16_t* leaving);
+void BoxSum_SlideRow(BoxSum<uint32_t>& box, const uint32_t* entering, const uint32_t* leaving);
 void BoxSum_SlideRow(BoxSum<uint32_t>& box, RowProduct entering, RowProduct leaving);
 void BoxSum_SlideRow(BoxSum<float>& box, const float* entering, const float* leaving);
 

@@ -1,62 +1,19 @@
 #include "engine/image/filters/median_block.h"
 
-#include <utility>
-
 #include "base/border.h"
 #include "base/vectorised.h"
+#include "engine/image/filters/median_network.h"
 
 namespace zeph {
 namespace {
 
-struct Exchange {
-  int low;
-  int high;
-};
-
-/// Calls visit(Exchange) for each step of Batcher's odd-even merge sort of `count` values.
-template <typename Visit>
-constexpr void ForEachExchange(int count, Visit visit) {
-  for (int run = 1; run < count; run *= 2) {
-    for (int gap = run; gap >= 1; gap /= 2) {
-      for (int start = gap % run; start + gap < count; start += 2 * gap) {
-        for (int i = start; i < start + gap && i + gap < count; ++i) {
-          if (i / (2 * run) == (i + gap) / (2 * run)) visit(Exchange{i, i + gap});
-        }
-      }
-    }
-  }
-}
-
-constexpr int CountExchanges(int count) {
-  int steps = 0;
-  ForEachExchange(count, [&](Exchange) { ++steps; });
-  return steps;
-}
-
-template <int kCount>
-constexpr auto kSortingNetwork = [] {
-  std::array<Exchange, CountExchanges(kCount)> network{};
-  int step = 0;
-  ForEachExchange(kCount, [&](Exchange exchange) { network[step++] = exchange; });
-  return network;
-}();
-
-/// The median of one window through an unrolled sorting network. The compiler drops the steps that the middle value
-/// does not depend on, and runs the rest on a whole vector of windows.
 template <int kSide>
 uint8_t NetworkMedian(const uint8_t* corner, ptrdiff_t pitch) {
   constexpr int kCount = kSide * kSide;
   uint8_t values[kCount];
 #pragma GCC unroll 64
   for (int i = 0; i < kCount; ++i) values[i] = corner[i / kSide * pitch + i % kSide];
-#pragma GCC unroll 512
-  for (size_t step = 0; step < kSortingNetwork<kCount>.size(); ++step) {
-    const auto [low, high] = kSortingNetwork<kCount>[step];
-    const uint8_t a = values[low], b = values[high];
-    values[low] = a < b ? a : b;
-    values[high] = a < b ? b : a;
-  }
-  return values[kCount / 2];
+  return Median_OfValues(values);
 }
 
 /// Masks and level maps are flat nearly everywhere, and looking costs little beside sorting.
