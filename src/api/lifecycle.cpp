@@ -2,6 +2,7 @@
 #include "engine/context/lifecycle.h"
 
 #include "api/logging.h"
+#include "api/lowlight/enhancement.h"
 #include "api/session.h"
 #include "detect/segment/seg_net.h"
 #include "engine/drivers/settings.h"
@@ -59,6 +60,10 @@ void ConfigureStrongBlur(EngineContext* engine) {
 Result CreateEngines(VozirevSession& session) {
   RETURN_IF_FAILED(CreateCoreEngine(session));
   RETURN_IF_FAILED(CreateHandSegmentation(session.hEnhancer.get()));
+  if (const Result result = ZEPH_InitHLowligth(session); result != POK) {
+    LogLevel2("Lowlight_Imp:: InitHLowligth failed = %ld", result);
+    return result;
+  }
   if (session.isStrongMode()) ConfigureStrongBlur(session.hEnhancer.get());
   session.llInitTime = Clock_WallMillis();
   return POK;
@@ -67,6 +72,8 @@ Result CreateEngines(VozirevSession& session) {
 /// The engines go first, in the order in which their log lines are expected; the record's buffers go with it.
 void ReleaseEngines(VozirevSession& session) {
   if (session.hEnhancer) Framed(kSpineSource, "VLMZPH_Uninit", [&] { session.hEnhancer.reset(); });
+  session.pLowLightParam.reset();
+  session.hLowLight.reset();
   if (!session.mDepthMapScreen.empty()) LogLevel2("VLM_ZEPH_Uninit mDepthMapScreen");
 }
 

@@ -12,6 +12,8 @@
 namespace zeph {
 
 struct LsHandle;
+struct LowLightContext;
+struct LowLightParam;
 
 inline constexpr int32_t kDefaultProjectId = 36;
 inline constexpr int64_t kTimeBudgetMs = 4000;
@@ -115,6 +117,8 @@ struct VozirevSession : zeph::CameraSetup, zeph::DepthCameraSetup, zeph::Capture
   int64_t llInitTime = 0;  ///< wall-clock milliseconds; it stamps the debug dumps
 
   zeph::Owned<zeph::EngineContext> hEnhancer;
+  zeph::Owned<zeph::LowLightContext> hLowLight;
+  zeph::Owned<zeph::LowLightParam> pLowLightParam;  ///< rebuilt by every enhancement
 
   // The running or last call.
   zeph::CaptureMetadata stMetadata;

@@ -8,9 +8,6 @@
 
 namespace zeph {
 
-/// The run's worker pool could not be started or stopped.
-inline constexpr Result kLowLightPoolFailed = 5;
-
 /// Writes the defaults over the whole block. PERR_INVALID_ARG for null.
 Result BASE_VNS_GetDefaultParam(LowLightParam* param);
 
@@ -33,7 +30,7 @@ Result BASE_VNS_SetForeMaskImg(LowLightContext* context, const PlaneImage* mask)
 /// the height too. Frames below 100 pixels on a side are not enhanced: the first, which may be the only one, is copied.
 ///
 /// PERR_INVALID_ARG; PERR_UNSUPPORTED when `output` is one of the frames, or when a frame is only to be copied but needs
-/// more conversion than a swap of U and V; kLowLightPoolFailed; PERR_NO_MEMORY.
+/// more conversion than a swap of U and V; PERR_BAD_STATE when the workers cannot start; PERR_NO_MEMORY.
 Result BASE_VNS_Enhancement(LowLightContext* context, LowLightParam* param, const LowLightFrameList* frames,
                             const PlaneImage* output);
 
