@@ -35,10 +35,13 @@ Rect LowLight_ChooseCrop(Size image, const Rect& valid) {
   return {left, top, left + width, top + height};
 }
 
-Result LowLight_CropBorder(MemMgr* memory, TaskPool* pool, const PlaneImage& image, const Rect& valid, View<uint8_t> scratch) {
+Result LowLight_CropBorder(MemMgr* memory, TaskPool* pool, const PlaneImage& image, const Rect& valid,
+                           View<uint8_t> scratch) {
   const Size size = PlaneImage_Size(image);
   const Rect crop = LowLight_ChooseCrop(size, valid);
-  if (!PixelFormat_IsSemiPlanar420(image.u32Format) || valid == Rect{0, 0, size.width, size.height} || Rect_IsEmpty(crop)) return POK;
+  if (!PixelFormat_IsSemiPlanar420(image.u32Format) || valid == Rect{0, 0, size.width, size.height} ||
+      Rect_IsEmpty(crop))
+    return POK;
 
   const View<Pixel2> pairs = PlaneImage_Plane(image, 1).as<Pixel2>();
   const View<Pixel2> croppedPairs = pairs.crop({crop.left / 2, crop.top / 2, crop.right / 2, crop.bottom / 2});

@@ -10,8 +10,9 @@ namespace zeph {
 /// even. It lies inside the image, but may reach a little past `valid`. Empty when `valid` is too small for any.
 Rect LowLight_ChooseCrop(Size image, const Rect& valid);
 
-/// Enlarges that rectangle to the whole image. `scratch` has the size of the luma. Does nothing when all of the image is
-/// valid or none of it, or for a format other than NV21 and NV12. PERR_NO_MEMORY.
-Result LowLight_CropBorder(MemMgr* memory, TaskPool* pool, const PlaneImage& image, const Rect& valid, View<uint8_t> scratch);
+/// Enlarges that rectangle to the whole image. `scratch` has the size of the luma. Does nothing when all of the image
+/// is valid or none of it, or for a format other than NV21 and NV12. PERR_NO_MEMORY.
+Result LowLight_CropBorder(MemMgr* memory, TaskPool* pool, const PlaneImage& image, const Rect& valid,
+                           View<uint8_t> scratch);
 
 }  // namespace zeph

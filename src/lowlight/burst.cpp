@@ -11,7 +11,8 @@ bool MayBecome(uint32_t input, uint32_t output) {
   if (input == output) return LowLight_IsFrameFormat(input);
   if (PixelFormat_IsSemiPlanar420(input)) return PixelFormat_IsSemiPlanar420(output);
   if (IsSemiPlanar422(input) && IsSemiPlanar422(output)) return true;
-  return (IsSemiPlanar422(input) || input == PIXEL_I422H) && (PixelFormat_IsSemiPlanar420(output) || output == PIXEL_YUYV);
+  return (IsSemiPlanar422(input) || input == PIXEL_I422H) &&
+         (PixelFormat_IsSemiPlanar420(output) || output == PIXEL_YUYV);
 }
 
 bool HasWholeChroma(const PlaneImage& frame) {
@@ -24,7 +25,8 @@ bool HasWholeChroma(const PlaneImage& frame) {
 Result LowLight_CheckFrameList(const LowLightFrameList& frames, const PlaneImage& output) {
   if (frames.count < 1 || frames.count > kLowLightMaxFrames) return PERR_INVALID_ARG;
   const auto list = frames.span();
-  if (std::any_of(list.begin(), list.end(), [](const PlaneImage* frame) { return !frame || !frame->pPlane[0]; })) return PERR_INVALID_ARG;
+  if (std::any_of(list.begin(), list.end(), [](const PlaneImage* frame) { return !frame || !frame->pPlane[0]; }))
+    return PERR_INVALID_ARG;
   return std::find(list.begin(), list.end(), &output) == list.end() ? POK : PERR_UNSUPPORTED;
 }
 
@@ -35,9 +37,10 @@ bool LowLight_FitsOutput(const PlaneImage& frame, const PlaneImage& output) {
 
 bool LowLight_IsBurst(const LowLightFrameList& frames, const PlaneImage& output) {
   const auto list = frames.span();
-  return list.size() >= 2 && HasWholeChroma(*list[0]) && std::all_of(list.begin(), list.end(), [&](const PlaneImage* frame) {
-    return frame->u32Format == list[0]->u32Format && LowLight_FitsOutput(*frame, output);
-  });
+  return list.size() >= 2 && HasWholeChroma(*list[0]) &&
+         std::all_of(list.begin(), list.end(), [&](const PlaneImage* frame) {
+           return frame->u32Format == list[0]->u32Format && LowLight_FitsOutput(*frame, output);
+         });
 }
 
 }  // namespace zeph

@@ -29,7 +29,9 @@ struct Run {
   bool fuses() const { return param.lIntensity != 0; }
 
   /// Empty for a packed output, on which the luma stages do not work.
-  View<uint8_t> luma() const { return LowLight_IsPackedFormat(output.u32Format) ? View<uint8_t>{} : PlaneImage_Plane(output, 0); }
+  View<uint8_t> luma() const {
+    return LowLight_IsPackedFormat(output.u32Format) ? View<uint8_t>{} : PlaneImage_Plane(output, 0);
+  }
 
   /// The luma of a frame other than `reference`, which is free once the frames have become one image.
   View<uint8_t> scratch(int64_t reference) const { return PlaneImage_Plane(*frames.frames[reference == 0 ? 1 : 0], 0); }
@@ -77,7 +79,8 @@ int64_t LightLevel(int intensity, LowLightSceneClass scene) {
 Result Brighten(const Run& run) {
   const LowLightParam& param = run.param;
   LowLight_LumaHistogram(run.context, run.output);
-  if (param.lLightIntensity == 0 && param.lSceneContrast == 0 && param.lSaturation == kLowLightNeutralSaturation) return POK;
+  if (param.lLightIntensity == 0 && param.lSceneContrast == 0 && param.lSaturation == kLowLightNeutralSaturation)
+    return POK;
 
   const LowLightSceneClass scene = LowLight_SceneClass(run.context.histogram);
   const int darkRegionMode = scene == LowLightSceneClass::kDark ? 2 : 1;
@@ -110,13 +113,15 @@ Result Sharpen(const Run& run) {
   if (run.param.lSharpenIntensity == 0 || run.luma().empty()) return POK;
   const View<uint8_t> source = run.scratch(run.param.refImgNum);
   LowLight_CopyPlane(run.pool, run.luma(), source);
-  return LowLight_Sharpen(run.context.memory, run.pool, source, run.luma(), ChooseSharpening(run.param, run.fusion.lMergedNum),
+  return LowLight_Sharpen(run.context.memory, run.pool, source, run.luma(),
+                          ChooseSharpening(run.param, run.fusion.lMergedNum),
                           PlaneImage_Plane(run.fusion.imgDetailMask, 0));
 }
 
 Result CropBorder(const Run& run) {
   if (run.param.lBorderProcMethod == 0) return POK;
-  return LowLight_CropBorder(run.context.memory, run.pool, run.output, run.fusion.rcValid, run.scratch(run.param.refImgNum));
+  return LowLight_CropBorder(run.context.memory, run.pool, run.output, run.fusion.rcValid,
+                             run.scratch(run.param.refImgNum));
 }
 
 Result RunStages(Run& run, LowLightParam* asked) {
@@ -152,7 +157,8 @@ Result BASE_VNS_Enhancement(LowLightContext* context, LowLightParam* param, cons
   const Owned<TaskPool> pool = TaskPool_CreateOwned(kWorkers, context->memory);
   if (!pool) return PERR_BAD_STATE;
   return CatchAsResult([&] {
-    const LowLightParam clamped = LowLight_ClampParam(param ? *param : LowLightParam{}, static_cast<int>(frames->count));
+    const LowLightParam clamped =
+        LowLight_ClampParam(param ? *param : LowLightParam{}, static_cast<int>(frames->count));
     Run run{*context, pool.get(), *frames, *output, clamped};
     return RunStages(run, param);
   });

@@ -29,8 +29,8 @@ Result BASE_VNS_SetForeMaskImg(LowLightContext* context, const PlaneImage* mask)
 /// become NV12, NV21, YUYV or (from either two-plane order) the other order. The width is even, and for 4:2:0 frames
 /// the height too. Frames below 100 pixels on a side are not enhanced: the first, which may be the only one, is copied.
 ///
-/// PERR_INVALID_ARG; PERR_UNSUPPORTED when `output` is one of the frames, or when a frame is only to be copied but needs
-/// more conversion than a swap of U and V; PERR_BAD_STATE when the workers cannot start; PERR_NO_MEMORY.
+/// PERR_INVALID_ARG; PERR_UNSUPPORTED when `output` is one of the frames, or when a frame is only to be copied but
+/// needs more conversion than a swap of U and V; PERR_BAD_STATE when the workers cannot start; PERR_NO_MEMORY.
 Result BASE_VNS_Enhancement(LowLightContext* context, LowLightParam* param, const LowLightFrameList* frames,
                             const PlaneImage* output);
 

@@ -9,9 +9,9 @@
 namespace zeph {
 namespace {
 
-constexpr double kTailShare = 0.01;   // of the pixels at each end, which do not count toward the spread
-constexpr int kLeastSpread = 10;      // in levels
-constexpr int kGridCells = 3;         // along each side
+constexpr double kTailShare = 0.01;    // of the pixels at each end, which do not count toward the spread
+constexpr int kLeastSpread = 10;       // in levels
+constexpr int kGridCells = 3;          // along each side
 constexpr double kSubjectShare = 0.3;  // of some cell
 constexpr uint8_t kForeground = 255;
 
@@ -23,7 +23,9 @@ LowLightHistogram CountLevels(ConstView<uint8_t> plane) {
   return histogram;
 }
 
-uint64_t Total(const LowLightHistogram& histogram) { return std::accumulate(histogram.begin(), histogram.end(), uint64_t{0}); }
+uint64_t Total(const LowLightHistogram& histogram) {
+  return std::accumulate(histogram.begin(), histogram.end(), uint64_t{0});
+}
 
 /// Of a histogram that is not empty.
 int Spread(const LowLightHistogram& histogram) {
@@ -38,9 +40,11 @@ bool HasSubject(ConstView<uint8_t> mask) {
   const Size cell{DivideRoundingUp(mask.width, kGridCells), DivideRoundingUp(mask.height, kGridCells)};
   for (int top = 0; top < mask.height; top += cell.height) {
     for (int left = 0; left < mask.width; left += cell.width) {
-      const ConstView<uint8_t> pixels = mask.crop(Rect_Clip({left, top, left + cell.width, top + cell.height}, mask.size()));
+      const ConstView<uint8_t> pixels =
+          mask.crop(Rect_Clip({left, top, left + cell.width, top + cell.height}, mask.size()));
       int64_t count = 0;
-      for (int y = 0; y < pixels.height; ++y) count += std::count(pixels.row(y), pixels.row(y) + pixels.width, kForeground);
+      for (int y = 0; y < pixels.height; ++y)
+        count += std::count(pixels.row(y), pixels.row(y) + pixels.width, kForeground);
       if (static_cast<double>(count) > kSubjectShare * cell.width * cell.height) return true;
     }
   }
@@ -99,7 +103,8 @@ Result BASE_VNS_SetForeMaskImg(LowLightContext* context, const PlaneImage* mask)
   PlaneImage_InitGray(stored, subject);
   // Strictly below, on purpose, although the threshold itself belongs to the lower class.
   const int threshold = LowLight_OtsuThreshold(histogram);
-  Pointwise_Apply(nullptr, depth.size(), subject, [threshold](int level) { return level < threshold ? kForeground : 0; }, depth);
+  Pointwise_Apply(
+      nullptr, depth.size(), subject, [threshold](int level) { return level < threshold ? kForeground : 0; }, depth);
   if (HasSubject(subject)) context->foreMask = std::move(stored);
   return POK;
 }

@@ -21,7 +21,8 @@ class LowLightRoad : public testing::Test {
 
 TEST(LowLightIsoTuning, PicksTheRangeAndForgetsEarlierSettings) {
   LowLightParam param{.refImgNum = 3};
-  for (const auto& [iso, sharpening, window] : {std::tuple{1251, 8, 3}, {1250, 6, 1}, {801, 6, 1}, {800, 10, 1}, {-5, 10, 1}}) {
+  for (const auto& [iso, sharpening, window] :
+       {std::tuple{1251, 8, 3}, {1250, 6, 1}, {801, 6, 1}, {800, 10, 1}, {-5, 10, 1}}) {
     ZEPH_ApplyLowLightIsoTuning(param, iso, true);
     EXPECT_EQ(param.lSharpenIntensity, sharpening) << iso;
     EXPECT_EQ(param.lImagePreKernelSize_Y, window) << iso;
@@ -48,7 +49,8 @@ TEST_F(LowLightRoad, ScalesThePercentagesAndPassesFailuresOn) {
 
   capture.i32Intensity = INT32_MAX;
   EXPECT_EQ(enhance({2, 0, {&first, &output}}), PERR_UNSUPPORTED);
-  for (const LowLightFrameSet& bad : {LowLightFrameSet{0, -1}, {-3, -9}, {2, 0}, {13, 0, {&first, &second}}, {2, 2, {&first, &second}}}) {
+  for (const LowLightFrameSet& bad :
+       {LowLightFrameSet{0, -1}, {-3, -9}, {2, 0}, {13, 0, {&first, &second}}, {2, 2, {&first, &second}}}) {
     EXPECT_EQ(enhance(bad), PERR_INVALID_ARG) << bad.lFrameNum;
   }
   EXPECT_EQ(VLM_ZEPH_Enhancement(handle, nullptr, &output, nullptr, &capture), PERR_INVALID_ARG);

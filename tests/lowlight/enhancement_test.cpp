@@ -10,7 +10,8 @@ namespace {
 /// Frames and an output that all differ in pitch.
 struct Capture {
   Capture(uint32_t format, const cv::Mat& luma, int count = 2) : Capture(format, format, luma, count) {}
-  Capture(uint32_t format, uint32_t outputFormat, const cv::Mat& luma, int count) : output(outputFormat, luma.cols, luma.rows, 0) {
+  Capture(uint32_t format, uint32_t outputFormat, const cv::Mat& luma, int count)
+      : output(outputFormat, luma.cols, luma.rows, 0) {
     frames.reserve(count);
     for (; list.count < count; ++list.count) {
       list.frames[list.count] = &frames.emplace_back(GreyFrame(format, luma, 4 + 2 * list.count));
@@ -33,8 +34,14 @@ TEST(Enhancement, BrightensADarkSceneAndKeepsItGreyInEveryLayoutAndByEveryMethod
       SCOPED_TRACE(testing::Message() << std::hex << format << " method " << method);
       const bool oddHeight = method == 1 && format != PIXEL_I420 && !PixelFormat_IsSemiPlanar420(format);
       Capture capture(format, oddHeight ? NoisyStep({102, 101}, 20, 40, 2) : kDarkScene);
-      ASSERT_EQ(capture.enhance({.lIntensity = 0, .lLightIntensity = 100, .lReprocMethod_Y = method, .lReprocIntensity_Y = 9,
-                                 .lReprocMethod_UV = method, .lReprocIntensity_UV = 9, .lSharpenIntensity = 8, .lBorderProcMethod = 1}),
+      ASSERT_EQ(capture.enhance({.lIntensity = 0,
+                                 .lLightIntensity = 100,
+                                 .lReprocMethod_Y = method,
+                                 .lReprocIntensity_Y = 9,
+                                 .lReprocMethod_UV = method,
+                                 .lReprocIntensity_UV = 9,
+                                 .lSharpenIntensity = 8,
+                                 .lBorderProcMethod = 1}),
                 POK);
       EXPECT_GT(cv::mean(LumaOf(capture.output))[0], 45);
       EXPECT_EQ(cv::countNonZero(ChromaOf(capture.output) != 128), 0);
@@ -100,8 +107,12 @@ TEST(Enhancement, ReportsEveryFailedAllocation) {
   for (const int method : {0, 1, 2}) {
     Capture capture(method == 2 ? PIXEL_YUYV : PIXEL_NV21, kDarkScene);
     ExpectAllocationFailuresReported([&] {
-      return capture.enhance({.lIntensity = 0, .lLightIntensity = 50, .lReprocMethod_Y = method, .lReprocIntensity_Y = method == 0 ? -1 : 9,
-                              .lReprocIntensity_UV = 9, .lSharpenIntensity = 8});
+      return capture.enhance({.lIntensity = 0,
+                              .lLightIntensity = 50,
+                              .lReprocMethod_Y = method,
+                              .lReprocIntensity_Y = method == 0 ? -1 : 9,
+                              .lReprocIntensity_UV = 9,
+                              .lSharpenIntensity = 8});
     });
   }
 }

@@ -69,7 +69,8 @@ TEST(LowLightPreFilter, TinyPlanesStayInBounds) {
 int Sharpened(ConstView<uint8_t> src, int x, int y, int mask) {
   int sum = 0;
   for (int row = y - 4; row <= y + 4; ++row) {
-    for (int column = x - 4; column <= x + 4; ++column) sum += src.at(Border_Replicate(column, src.width), Border_Replicate(row, src.height));
+    for (int column = x - 4; column <= x + 4; ++column)
+      sum += src.at(Border_Replicate(column, src.width), Border_Replicate(row, src.height));
   }
   const int difference = src.at(x, y) - (sum * 51781 >> 22), size = std::abs(difference);
   int gain = static_cast<int>((1 - std::exp(-size * size / 98.0f)) * 40 + 0.5f);
@@ -86,7 +87,8 @@ TEST(LowLightSharpen, FollowsTheGainCurveWithAndWithoutAMask) {
     const TestPlane<uint8_t> mask(src.width, std::max(src.height & ~1, 1), 11);
     FillRandom(mask, 2);
     ASSERT_EQ(LowLight_Sharpen(nullptr, pool, src, dst, kParam, mask), POK);
-    EXPECT_TRUE(FollowsRule(dst, [&](int x, int y) { return Sharpened(src, x, y, mask.at(x, std::min(y, mask.height - 1))); }));
+    EXPECT_TRUE(
+        FollowsRule(dst, [&](int x, int y) { return Sharpened(src, x, y, mask.at(x, std::min(y, mask.height - 1))); }));
     EXPECT_EQ(LowLight_Sharpen(nullptr, pool, src, src, kParam), PERR_UNSUPPORTED);
   };
   ForEachPlaneCase(check);
@@ -99,7 +101,8 @@ TEST(LowLightBorderCrop, KeepsTheShapeAndStaysInsideTheImage) {
   EXPECT_EQ(LowLight_ChooseCrop(kImage, {0, 0, 400, 270}), (Rect{20, 2, 380, 270}));
   cv::RNG random(1);
   for (int trial = 0; trial < 2000; ++trial) {
-    const Rect valid{random.uniform(0, 200), random.uniform(0, 150), random.uniform(190, 410), random.uniform(140, 310)};
+    const Rect valid{random.uniform(0, 200), random.uniform(0, 150), random.uniform(190, 410),
+                     random.uniform(140, 310)};
     const Rect crop = LowLight_ChooseCrop(kImage, valid);
     ASSERT_TRUE(Rect_IsInside(crop, kImage) && crop.left % 2 == 0 && crop.top % 2 == 0) << trial;
   }
@@ -129,8 +132,8 @@ TEST(LowLightForeMask, IsKeptOnlyForAClearSubject) {
     Rect subject;
     bool kept;
   } cases[] = {
-      {"subject", 10, 30, 200, {30, 20, 60, 40}, true},     {"too flat", 10, 12, 19, {30, 20, 60, 40}, false},
-      {"just enough", 10, 12, 20, {30, 20, 60, 40}, true},  {"two values", 0, 0, 200, {0, 0, 45, 61}, false},
+      {"subject", 10, 30, 200, {30, 20, 60, 40}, true},    {"too flat", 10, 12, 19, {30, 20, 60, 40}, false},
+      {"just enough", 10, 12, 20, {30, 20, 60, 40}, true}, {"two values", 0, 0, 200, {0, 0, 45, 61}, false},
       {"too thin", 10, 30, 200, {0, 20, 91, 25}, false},
   };
   LowLightContext context;
@@ -142,7 +145,8 @@ TEST(LowLightForeMask, IsKeptOnlyForAClearSubject) {
     ASSERT_EQ(!context.foreMask.empty(), kept) << name;
     if (!kept) continue;
     const int threshold = high;
-    EXPECT_TRUE(FollowsRule(PlaneImage_Plane(context.foreMask, 0), [&](int x, int y) { return depth.plane(0).at(x, y) < threshold ? 255 : 0; }));
+    EXPECT_TRUE(FollowsRule(PlaneImage_Plane(context.foreMask, 0),
+                            [&](int x, int y) { return depth.plane(0).at(x, y) < threshold ? 255 : 0; }));
   }
 
   const TestImage colour(PIXEL_NV21, 8, 8);

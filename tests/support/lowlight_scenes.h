@@ -6,7 +6,7 @@
 
 namespace zeph::test {
 
-inline constexpr uint32_t kFrameFormats[] = {PIXEL_NV21, PIXEL_NV12,      PIXEL_I420, PIXEL_I422H,
+inline constexpr uint32_t kFrameFormats[] = {PIXEL_NV21,  PIXEL_NV12,      PIXEL_I420, PIXEL_I422H,
                                              PIXEL_SP422, PIXEL_SP422_ALT, PIXEL_YUYV, PIXEL_YUYV_ALT};
 
 /// The byte of a packed pixel that holds its luma; the other one holds chroma.

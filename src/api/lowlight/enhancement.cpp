@@ -52,7 +52,9 @@ Result ReadDepthMap(const DisparityData* data, DepthMap& depth) {
   return result == PERR_NO_MEMORY ? Result{POK} : result;  // the enhancer can do without a mask
 }
 
-int32_t FromPercent(int32_t percent, int full) { return SaturateCast<int32_t>(std::round(int64_t{percent} * full / 100.0)); }
+int32_t FromPercent(int32_t percent, int full) {
+  return SaturateCast<int32_t>(std::round(int64_t{percent} * full / 100.0));
+}
 
 void ApplyCapture(const LowLightCaptureInfo& capture, LowLightParam& param) {
   ZEPH_ApplyLowLightIsoTuning(param, capture.i32CurrentISO);
@@ -70,11 +72,13 @@ Result SetForeMask(VozirevSession& session, const DepthMap& depth, const PlaneIm
     return POK;
   }
   OwnedImage mask;
-  RETURN_IF_FAILED(ZEPH_AllocImageLike({PIXEL_GRAY, depth.image.i32Width, depth.image.i32Height, {}, {depth.image.i32Pitch[0]}}, mask));
+  RETURN_IF_FAILED(ZEPH_AllocImageLike(
+      {PIXEL_GRAY, depth.image.i32Width, depth.image.i32Height, {}, {depth.image.i32Pitch[0]}}, mask));
   const VozirevParam param{focus, kMaskBlurIntensity};
   LogLevel2("VLMZPH_GetDepthMaskForLLS Pt.x=%d,Pt.y=: %d", focus.x, focus.y);
   const Result result = Framed(kLowLightSource, "VLMZPH_GetDepthMaskForLLS", [&] {
-    return VLMZPH_GetDepthMaskForLLS(session.hEnhancer.get(), depth.record.data(), SaturateCast<int32_t>(depth.record.size()), &reference, &param, &mask);
+    return VLMZPH_GetDepthMaskForLLS(session.hEnhancer.get(), depth.record.data(),
+                                     SaturateCast<int32_t>(depth.record.size()), &reference, &param, &mask);
   });
   if (result != POK) {
     LogLevel2("VLMZPH_GetDepthMaskForLLS return value=: %ld", result);
@@ -100,8 +104,8 @@ void LogParam(const LowLightParam& param) {
       BASE_VNS_GetMovingProcMethod(param), BASE_VNS_GetInputImgNumber(param), BASE_VNS_GetStrongNoiseMethod(param));
 }
 
-Result LowLightEnhance(VozirevSession& session, const Burst& burst, const PlaneImage& destination, const DepthMap& depth,
-                       const LowLightCaptureInfo& capture) {
+Result LowLightEnhance(VozirevSession& session, const Burst& burst, const PlaneImage& destination,
+                       const DepthMap& depth, const LowLightCaptureInfo& capture) {
   const AutoPerfTimer timer(__func__);
   LowLightParam& param = *session.pLowLightParam;
   ApplyCapture(capture, param);

@@ -43,7 +43,8 @@ constexpr IsoTuning kLowLightIsoTable[] = {
 void ZEPH_ApplyLowLightIsoTuning(LowLightParam& param, int32_t iso, bool alternative) {
   BASE_VNS_GetDefaultParam(&param);
   const int range = iso <= kLowIso ? 0 : iso <= kMiddleIso ? 1 : 2;
-  for (const IsoTuning& tuning : kLowLightIsoTable) tuning.set(param, (alternative ? tuning.alternative : tuning.standard)[range]);
+  for (const IsoTuning& tuning : kLowLightIsoTable)
+    tuning.set(param, (alternative ? tuning.alternative : tuning.standard)[range]);
 }
 
 }  // namespace zeph

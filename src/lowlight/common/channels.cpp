@@ -22,7 +22,8 @@ void LowLight_YuvToBgrRows(ConstView<uint8_t> luma, ConstView<uint8_t> u, ConstV
   for (int y = 0; y < bgr.height; ++y) {
     for (int x = 0; x < bgr.width; x += kRunLength) {
       const int count = std::min(kRunLength, bgr.width - x);
-      ColorFormula_Decode(ColorFormula::kDecodeQ14, {&luma.at(x, y), &u.at(x, y), &v.at(x, y)}, {red, green, blue}, count);
+      ColorFormula_Decode(ColorFormula::kDecodeQ14, {&luma.at(x, y), &u.at(x, y), &v.at(x, y)}, {red, green, blue},
+                          count);
       Channels_Merge<3>({blue, green, red}, &bgr.as<uint8_t>().at(3 * x, y), count);
     }
   }

@@ -55,8 +55,10 @@ Result BoxFilter(MemMgr* memory, ConstView<uint8_t> src, View<uint8_t> dst, cons
   RowRange summed;
   for (int y = 0; y < src.height; ++y) {
     const RowRange window = WindowOf(y, radii.top, radii.bottom, src.height);
-    while (summed.end < window.end) LowLight_BoxAccumulateRow<kChannels>(src.row(summed.end++), width, sums.data(), true);
-    if (summed.begin < window.begin) LowLight_BoxAccumulateRow<kChannels>(passedRow(summed.begin++), width, sums.data(), false);
+    while (summed.end < window.end)
+      LowLight_BoxAccumulateRow<kChannels>(src.row(summed.end++), width, sums.data(), true);
+    if (summed.begin < window.begin)
+      LowLight_BoxAccumulateRow<kChannels>(passedRow(summed.begin++), width, sums.data(), false);
     for (size_t columns = 1; columns < reciprocals.size(); ++columns) {
       reciprocals[columns] = static_cast<uint32_t>((size_t{1} << kMeanBits) / (columns * window.size()));
     }

@@ -37,7 +37,9 @@ struct PlanePlan {
 
 int LevelCount(Size size) {
   int levels = 1;
-  for (int side = std::max(size.width, size.height); side > kLongestOneLevelSide && levels < kDenoiseMaxLevels; side /= 2) ++levels;
+  for (int side = std::max(size.width, size.height); side > kLongestOneLevelSide && levels < kDenoiseMaxLevels;
+       side /= 2)
+    ++levels;
   return levels;
 }
 
@@ -51,7 +53,8 @@ PlaneWeights BuildWeights(float strength) {
     const auto decay = static_cast<float>(std::pow(double{kLevelDecay}, level));
     for (int difference = 0; difference <= 255; ++difference) {
       weights[level].inner[difference] = Weight(difference * (difference / 2 + 1), decay * strength);
-      weights[level].border[difference] = Weight(2 * difference, std::max(decay * kLeastBorderStrength, decay * strength));
+      weights[level].border[difference] =
+          Weight(2 * difference, std::max(decay * kLeastBorderStrength, decay * strength));
     }
   }
   return weights;
@@ -60,8 +63,13 @@ PlaneWeights BuildWeights(float strength) {
 /// The plan for a full-size plane, which is yet to be named.
 PlanePlan PlanLuma(Size size, const Rect& inner, const PlaneWeights& weights) {
   const int levels = LevelCount(size), quarter = size.height / kBands & ~1;
-  PlanePlan plan{.weights = &weights, .levels = levels, .inner = Rect_Clip(inner, size), .chunkRows = kChunkRows, .margin = 2 << levels};
-  for (int band = 1; band < kBands; ++band) plan.bandStarts[band] = std::min(AlignUp(band * quarter, kChunkRows), size.height);
+  PlanePlan plan{.weights = &weights,
+                 .levels = levels,
+                 .inner = Rect_Clip(inner, size),
+                 .chunkRows = kChunkRows,
+                 .margin = 2 << levels};
+  for (int band = 1; band < kBands; ++band)
+    plan.bandStarts[band] = std::min(AlignUp(band * quarter, kChunkRows), size.height);
   plan.bandStarts[kBands] = size.height;
   return plan;
 }
@@ -82,7 +90,8 @@ struct BandMemory {
 };
 
 Result AllocateBand(MemMgr* memory, int width, const PlanePlan& plan, BandMemory& band) {
-  RETURN_IF_FAILED(band.scratch.allocate(LowLight_DenoiseScratchSize({width, kChunkRows + 2 * plan.margin}, plan.levels), memory));
+  RETURN_IF_FAILED(
+      band.scratch.allocate(LowLight_DenoiseScratchSize({width, kChunkRows + 2 * plan.margin}, plan.levels), memory));
   RETURN_IF_FAILED(band.above.allocate({width, plan.margin}, memory));
   return band.below.allocate({width, plan.margin}, memory);
 }
@@ -93,13 +102,13 @@ void LowLight_DenoiseBandTask(const PlanePlan& plan, RowRange band, const BandMe
     const RowRange rows{start, std::min(start + plan.chunkRows, band.end)};
     const RowRange above = plan.rowsAbove(rows), below = plan.rowsBelow(rows);
     const int top = above.begin;
-    const DenoiseChunk chunk{
-        .pixels = plan.pixels.rows({top, below.end}),
-        .rows = {rows.begin - top, rows.end - top},
-        .above = rows.begin == band.begin ? memory.above.view() : plan.pixels.rows(above),
-        .below = rows.end == band.end ? memory.below.view() : plan.pixels.rows(below),
-        .inner = {plan.inner.left, Clamp(plan.inner.top, top, below.end) - top, plan.inner.right, Clamp(plan.inner.bottom, top, below.end) - top},
-        .damping = {plan.damping.map, plan.damping.scale, top}};
+    const DenoiseChunk chunk{.pixels = plan.pixels.rows({top, below.end}),
+                             .rows = {rows.begin - top, rows.end - top},
+                             .above = rows.begin == band.begin ? memory.above.view() : plan.pixels.rows(above),
+                             .below = rows.end == band.end ? memory.below.view() : plan.pixels.rows(below),
+                             .inner = {plan.inner.left, Clamp(plan.inner.top, top, below.end) - top, plan.inner.right,
+                                       Clamp(plan.inner.bottom, top, below.end) - top},
+                             .damping = {plan.damping.map, plan.damping.scale, top}};
     LowLight_DenoiseChunk(chunk, std::span(*plan.weights).first(plan.levels), memory.scratch.data());
   }
 }
@@ -153,7 +162,8 @@ struct PackedChannel {
 };
 
 Result Unpack(MemMgr* memory, ConstView<uint8_t> packed, PackedChannel& channel) {
-  RETURN_IF_FAILED(channel.samples.allocate({packed.width / channel.step, DivideRoundingUp(packed.height, channel.rowStep)}, memory));
+  RETURN_IF_FAILED(channel.samples.allocate(
+      {packed.width / channel.step, DivideRoundingUp(packed.height, channel.rowStep)}, memory));
   for (int y = 0; y < channel.samples.height; ++y) {
     const uint8_t* in = packed.row(y * channel.rowStep) + channel.offset;
     uint8_t* out = channel.samples.row(y);

@@ -11,7 +11,8 @@ inline constexpr int kWeightReciprocalBits = 20;
 /// 2^20 / total, rounded down, for up to nine weights of 256. A total of 0 counts as 1.
 inline constexpr auto kWeightReciprocals = [] {
   std::array<uint32_t, 9 * 256 + 1> table{};
-  for (uint32_t total = 0; total < table.size(); ++total) table[total] = (1u << kWeightReciprocalBits) / (total ? total : 1);
+  for (uint32_t total = 0; total < table.size(); ++total)
+    table[total] = (1u << kWeightReciprocalBits) / (total ? total : 1);
   return table;
 }();
 

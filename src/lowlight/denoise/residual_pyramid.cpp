@@ -103,7 +103,8 @@ Pyramid LowLight_BuildPyramid(const DenoiseChunk& chunk, int levels, uint8_t* sc
     scratch += ptrdiff_t{size.width} * size.height;
   }
   // The first step does not smooth: the noise that it keeps is what the finest level removes.
-  for (int y = 0; y < pyramid[0].height; ++y) Channels_TakeEven(InputRow(chunk, 2 * y), pyramid[0].row(y), pyramid[0].width);
+  for (int y = 0; y < pyramid[0].height; ++y)
+    Channels_TakeEven(InputRow(chunk, 2 * y), pyramid[0].row(y), pyramid[0].width);
   for (int level = 1; level < levels; ++level) LowLight_PyrDownBinomial(pyramid[level - 1], pyramid[level]);
   return pyramid;
 }
@@ -137,7 +138,8 @@ void LowLight_PyrUpAddResidual(View<uint8_t> plane, RowRange rows, ConstView<int
       AddResidualRow(upper, lower, plane.row(y), plane.width, [](int) { return 0; });
     } else {
       const uint8_t* shifts = damping.map.row((damping.firstRow + (y & ~1)) / damping.scale);
-      AddResidualRow(upper, lower, plane.row(y), plane.width, [&](int pair) { return shifts[2 * pair / damping.scale]; });
+      AddResidualRow(upper, lower, plane.row(y), plane.width,
+                     [&](int pair) { return shifts[2 * pair / damping.scale]; });
     }
   }
 }

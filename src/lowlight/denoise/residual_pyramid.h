@@ -1,5 +1,6 @@
-// The coarse-to-fine scheme of the multi-scale denoise, for one chunk of rows. Each level of a small pyramid is smoothed
-// with a range-weighted mean, and what that changed (the residual, a signed byte) is added to the next finer level.
+// The coarse-to-fine scheme of the multi-scale denoise, for one chunk of rows. Each level of a small pyramid is
+// smoothed with a range-weighted mean, and what that changed (the residual, a signed byte) is added to the next finer
+// level.
 #pragma once
 
 #include <span>
@@ -30,13 +31,14 @@ struct DenoiseDamping {
 /// average two source samples, and so do the last, which ignore the last sample of an even length.
 void LowLight_PyrDownBinomial(ConstView<uint8_t> src, View<uint8_t> dst);
 
-/// Adds the bilinearly doubled `residual` to `rows` of `plane`, with saturation. In the last pair of columns, and in the
-/// last pair of rows when they reach the plane's last whole pair, the odd one becomes a copy of the even one.
+/// Adds the bilinearly doubled `residual` to `rows` of `plane`, with saturation. In the last pair of columns, and in
+/// the last pair of rows when they reach the plane's last whole pair, the odd one becomes a copy of the even one.
 void LowLight_PyrUpAddResidual(View<uint8_t> plane, RowRange rows, ConstView<int8_t> residual,
                                const DenoiseDamping& damping = {});
 
 /// Replaces each pixel of `level` by the residual: the 3 x 3 range-weighted mean of `src`, less that pixel. The
-/// outermost pixels always take the border weights. A missing row is replaced by the centre row, a missing column left out.
+/// outermost pixels always take the border weights. A missing row is replaced by the centre row, a missing column left
+/// out.
 void LowLight_RangeFilterResidual(ConstView<uint8_t> src, View<uint8_t> level, const Rect& inner,
                                   const DenoiseLevelWeights& weights);
 

@@ -81,7 +81,8 @@ Result LowLight_ResizePackedToBGR24(MemMgr* memory, const PlaneImage& src, View<
 
 Result LowLight_BuildSkinToneMap(MemMgr* memory, const PlaneImage& image, SkinToneMap& map) {
   map.scale = std::max(image.i32Width, image.i32Height) / (kMaxMapSide + 1) + 1;
-  const Size size{AlignUp(DivideRoundingUp(image.i32Width, map.scale), 2), DivideRoundingUp(image.i32Height, map.scale)};
+  const Size size{AlignUp(DivideRoundingUp(image.i32Width, map.scale), 2),
+                  DivideRoundingUp(image.i32Height, map.scale)};
   Plane<Pixel3> colours;
   RETURN_IF_FAILED(map.levels.allocateZeroed(size, memory));
   RETURN_IF_FAILED(colours.allocate(size, memory));
@@ -92,7 +93,8 @@ Result LowLight_BuildSkinToneMap(MemMgr* memory, const PlaneImage& image, SkinTo
       if (IsSkinColoured(colours.at(x, y))) View_Fill(map.levels.crop({x - 1, y - 1, x + 2, y + 2}), kSkinLevel);
     }
   }
-  return LowLight_BoxFilter(memory, map.levels, map.levels, {kMapBlurRadius, kMapBlurRadius, kMapBlurRadius, kMapBlurRadius});
+  return LowLight_BoxFilter(memory, map.levels, map.levels,
+                            {kMapBlurRadius, kMapBlurRadius, kMapBlurRadius, kMapBlurRadius});
 }
 
 }  // namespace zeph

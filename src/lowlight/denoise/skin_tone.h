@@ -7,8 +7,8 @@
 
 namespace zeph {
 
-/// Resizes with pixel centres at halves: luma bilinearly, chroma as the mean of the nearest samples of each output pair.
-/// PERR_UNSUPPORTED unless `src` is YUYV or YUYV_ALT; PERR_INVALID_ARG for an odd width on either side. After
+/// Resizes with pixel centres at halves: luma bilinearly, chroma as the mean of the nearest samples of each output
+/// pair. PERR_UNSUPPORTED unless `src` is YUYV or YUYV_ALT; PERR_INVALID_ARG for an odd width on either side. After
 /// PERR_NO_MEMORY nothing has been written.
 Result LowLight_ResizePackedToBGR24(MemMgr* memory, const PlaneImage& src, View<Pixel3> dst);
 

@@ -76,9 +76,8 @@ Result LowLight_MedianCross3(MemMgr* memory, TaskPool* pool, View<uint8_t> plane
 
 Result LowLight_MedianCross5(MemMgr* memory, TaskPool* pool, View<uint8_t> plane, View<uint8_t> scratch) {
   return FilterInPlace(memory, pool, plane, scratch, [&](View<uint8_t> dst) {
-    return RunBands(pool, plane.height, [&](RowRange band) {
-      CrossBand<2>(plane, dst, band, [](int y, int row) { return 2 * y - row; });
-    });
+    return RunBands(pool, plane.height,
+                    [&](RowRange band) { CrossBand<2>(plane, dst, band, [](int y, int row) { return 2 * y - row; }); });
   });
 }
 

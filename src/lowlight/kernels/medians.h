@@ -1,5 +1,6 @@
 // The medians that remove impulse noise from the frames. Each filters `plane` in place by way of `scratch`, which has
-// a pitch of its own; when that is smaller than the plane they allocate one. After PERR_NO_MEMORY the plane is unchanged.
+// a pitch of its own; when that is smaller than the plane they allocate one. After PERR_NO_MEMORY the plane is
+// unchanged.
 #pragma once
 
 #include "base/task_pool.h"

@@ -11,7 +11,7 @@
 namespace zeph {
 namespace {
 
-constexpr int kLevelBits = 12;    // of a level's values below one step of luma
+constexpr int kLevelBits = 12;     // of a level's values below one step of luma
 constexpr int kProductShift = 10;  // drops enough of them for products to fit
 constexpr int kSlopeBits = 20;
 constexpr float kMaxSlope = 10;
@@ -21,7 +21,8 @@ constexpr int kNoisePercentile = 15;
 using Values = Plane<int32_t>;
 
 ZEPH_VECTORISED void ScaleSums(const uint32_t* sums, float scale, int32_t* __restrict means, int width) {
-  for (int x = 0; x < width; ++x) means[x] = SaturateCast<int32_t>(scale * static_cast<float>(static_cast<int32_t>(sums[x])));
+  for (int x = 0; x < width; ++x)
+    means[x] = SaturateCast<int32_t>(scale * static_cast<float>(static_cast<int32_t>(sums[x])));
 }
 
 /// dst = formula(sources...), which is computed in 64 bits and cut to 32. `dst` may be a source.
@@ -45,17 +46,22 @@ Result Measure(MemMgr* memory, TaskPool* pool, ConstView<int32_t> guide, ConstVi
                         &stats.levelMean, &stats.variance, &stats.covariance}) {
     RETURN_IF_FAILED(plane->allocate({level.width / 2, level.height / 2}, memory));
   }
-  const auto mean = [&](const Values& src, const Values& dst) { return LowLight_BoxMeanI32(memory, pool, src, dst, radius); };
-  const auto shrink = [&](ConstView<int32_t> src, const Values& small, const Values& fullMean, const Values& shiftedMean) -> Result {
+  const auto mean = [&](const Values& src, const Values& dst) {
+    return LowLight_BoxMeanI32(memory, pool, src, dst, radius);
+  };
+  const auto shrink = [&](ConstView<int32_t> src, const Values& small, const Values& fullMean,
+                          const Values& shiftedMean) -> Result {
     RETURN_IF_FAILED(LowLight_ResizePow2I32(pool, src, small, 1, 0));
     RETURN_IF_FAILED(mean(small, fullMean));
-    Combine(small, [](int64_t value) { return value >> kProductShift; }, small);
+    Combine(
+        small, [](int64_t value) { return value >> kProductShift; }, small);
     return mean(small, shiftedMean);
   };
   const auto covarianceWithGuide = [&](const Values& other, const Values& otherMean, const Values& dst) -> Result {
     Combine(terms, std::multiplies(), smallGuide, other);
     RETURN_IF_FAILED(mean(terms, dst));
-    Combine(dst, [](int64_t products, int64_t a, int64_t b) { return products - a * b; }, dst, shiftedGuideMean, otherMean);
+    Combine(
+        dst, [](int64_t products, int64_t a, int64_t b) { return products - a * b; }, dst, shiftedGuideMean, otherMean);
     return POK;
   };
   RETURN_IF_FAILED(shrink(guide, smallGuide, stats.guideMean, shiftedGuideMean));
@@ -90,7 +96,8 @@ Result LowLight_BoxMeanI32(MemMgr* memory, TaskPool* pool, ConstView<int32_t> sr
   return RunTasks(pool, kDefaultBands, [&](int band) {
     const RowRange rows = BandRows(src.height, kDefaultBands, band);
     for (int y = rows.begin; y < rows.end; ++y) {
-      ScaleSums(BoxSum_Advance(boxes[band], y, y == rows.begin, src.height, rowAt), 1 / (side * side), dst.row(y), src.width);
+      ScaleSums(BoxSum_Advance(boxes[band], y, y == rows.begin, src.height, rowAt), 1 / (side * side), dst.row(y),
+                src.width);
     }
   });
 }
@@ -115,7 +122,8 @@ Result LowLight_CoarseGuidedFilter(MemMgr* memory, TaskPool* pool, ConstView<uin
   const int radius = window / 2;
   Values scaledGuide;
   RETURN_IF_FAILED(scaledGuide.allocate(level.size(), memory));
-  Combine(scaledGuide, [](int64_t luma) { return luma << kLevelBits; }, guide);
+  Combine(
+      scaledGuide, [](int64_t luma) { return luma << kLevelBits; }, guide);
 
   Statistics stats;
   RETURN_IF_FAILED(Measure(memory, pool, scaledGuide, level, radius, stats));
@@ -129,16 +137,22 @@ Result LowLight_CoarseGuidedFilter(MemMgr* memory, TaskPool* pool, ConstView<uin
 
   // In each window, level = slope * guide + offset.
   const Values &slopes = stats.covariance, &offsets = stats.levelMean;
-  Combine(slopes, [eps](int64_t covariance, int64_t variance) { return Slope(static_cast<float>(covariance), eps + static_cast<float>(variance)); },
-          stats.covariance, stats.variance);
-  Combine(offsets, [](int64_t mean, int64_t slope, int64_t luma) { return mean - ((slope * luma) >> kSlopeBits); },
-          stats.levelMean, slopes, stats.guideMean);
+  Combine(
+      slopes,
+      [eps](int64_t covariance, int64_t variance) {
+        return Slope(static_cast<float>(covariance), eps + static_cast<float>(variance));
+      },
+      stats.covariance, stats.variance);
+  Combine(
+      offsets, [](int64_t mean, int64_t slope, int64_t luma) { return mean - ((slope * luma) >> kSlopeBits); },
+      stats.levelMean, slopes, stats.guideMean);
 
   Values meanSlopes, meanOffsets;
   RETURN_IF_FAILED(MeanEnlarged(memory, pool, slopes, radius, level.size(), meanSlopes));
   RETURN_IF_FAILED(MeanEnlarged(memory, pool, offsets, radius, level.size(), meanOffsets));
-  Combine(level, [](int64_t offset, int64_t slope, int64_t luma) { return offset + ((slope * luma) >> kSlopeBits); },
-          meanOffsets, meanSlopes, scaledGuide);
+  Combine(
+      level, [](int64_t offset, int64_t slope, int64_t luma) { return offset + ((slope * luma) >> kSlopeBits); },
+      meanOffsets, meanSlopes, scaledGuide);
   return POK;
 }
 

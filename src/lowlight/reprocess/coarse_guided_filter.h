@@ -15,9 +15,9 @@ Result LowLight_BoxMeanI32(MemMgr* memory, TaskPool* pool, ConstView<int32_t> sr
 /// The 15th percentile of the magnitudes, rounded to a multiple of 4. PERR_NO_MEMORY.
 Result LowLight_NoiseFromCovariance(MemMgr* memory, std::span<const int32_t> values, int64_t& noise);
 
-/// Smooths `level`, which holds luma times 4096, along the edges of `guide`. They have one size, of at least 2 x 2 (else
-/// PERR_INVALID_ARG). The statistics are taken at half that size. `strength` is the regularisation in 1/16 of a squared
-/// level; a negative one is estimated from the picture.
+/// Smooths `level`, which holds luma times 4096, along the edges of `guide`. They have one size, of at least 2 x 2
+/// (else PERR_INVALID_ARG). The statistics are taken at half that size. `strength` is the regularisation in 1/16 of a
+/// squared level; a negative one is estimated from the picture.
 Result LowLight_CoarseGuidedFilter(MemMgr* memory, TaskPool* pool, ConstView<uint8_t> guide, View<int32_t> level,
                                    int window, float strength);
 

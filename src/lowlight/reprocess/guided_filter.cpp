@@ -46,7 +46,8 @@ Result SetGuide(TaskPool* pool, VlmGuidedFilter& handle, const PlaneImage& guide
                 int32_t channels) {
   handle.channels = 0;
   if (channels != 1 && channels != 3) return PERR_INVALID_ARG;
-  if (handle.mode == GUIDED_FILTER_FAST && param.subsample > std::min(guide.i32Width, guide.i32Height)) return PERR_INVALID_ARG;
+  if (handle.mode == GUIDED_FILTER_FAST && param.subsample > std::min(guide.i32Width, guide.i32Height))
+    return PERR_INVALID_ARG;
   const GuidedFilterParam settings{param.radius, param.eps, handle.mode, param.subsample};
   RETURN_IF_FAILED(GuidedFilter_SetGuide(handle.filter.get(), pool, &guide, &settings));
   handle.channels = channels;

@@ -25,8 +25,9 @@ Result VlmGuidedFilter_GetDefaultParam(VlmGuidedFilterParam* param);
 Result VlmGuidedFilter_Create(TaskPool* pool, VlmGuidedFilter* handle, const PlaneImage* guide,
                               const VlmGuidedFilterParam* param, int32_t channels);
 
-/// `src` and `dst` have one format and pitch, and the guide's size (else PERR_INVALID_ARG). BGR24 results are truncated.
-/// GRAY is taken for chroma: results are rounded, but those within 0.8 of 128 become 128 and those within 1.8 become 127.
+/// `src` and `dst` have one format and pitch, and the guide's size (else PERR_INVALID_ARG). BGR24 results are
+/// truncated. GRAY is taken for chroma: results are rounded, but those within 0.8 of 128 become 128 and those
+/// within 1.8 become 127.
 Result VlmGuidedFilter_Filter(TaskPool* pool, VlmGuidedFilter* handle, const PlaneImage* src, PlaneImage* dst);
 
 /// Frees the handle and clears `*handle`. Null is ignored.

@@ -16,7 +16,8 @@ constexpr int kLoneSampleScale = 9;  // a single sample's difference stands for 
 constexpr int kRunLength = 64 * kBlockSide;
 
 constexpr int kNeighbourCount = 8;
-constexpr std::array<Point, kNeighbourCount> kNeighbours{{{-1, 0}, {1, 0}, {-1, -1}, {0, -1}, {1, -1}, {-1, 1}, {0, 1}, {1, 1}}};
+constexpr std::array<Point, kNeighbourCount> kNeighbours{
+    {{-1, 0}, {1, 0}, {-1, -1}, {0, -1}, {1, -1}, {-1, 1}, {0, 1}, {1, 1}}};
 
 uint8_t CappedDifference(uint8_t a, uint8_t b) {
   const auto difference = static_cast<uint8_t>((a > b ? a : b) - (a > b ? b : a));
@@ -27,7 +28,8 @@ uint8_t Normalise(uint32_t sum, uint32_t reciprocal) {
   return static_cast<uint8_t>((sum * reciprocal + (1u << (kWeightReciprocalBits - 1))) >> kWeightReciprocalBits);
 }
 
-void FilterLoneSamples(ConstView<uint8_t> src, View<uint8_t> dst, int y, RowRange columns, const PatchWeightTable& table) {
+void FilterLoneSamples(ConstView<uint8_t> src, View<uint8_t> dst, int y, RowRange columns,
+                       const PatchWeightTable& table) {
   for (int x = columns.begin; x < columns.end; ++x) {
     const uint8_t centre = src.at(x, y);
     uint32_t sum = kCentreWeight * centre, total = kCentreWeight;
@@ -94,7 +96,8 @@ void FilterRowOfBlocks(ConstView<uint8_t> src, View<uint8_t> dst, int top, const
   for (int x = 1; x < end; x += kRunLength) {
     const int width = std::min(kRunLength, end - x);
     WeighBlocks(&src.at(x, top), src.pitch, width, table, weights);
-    for (int y = top; y < top + kBlockSide; ++y) FilterBlockRow(&src.at(x, y), src.pitch, &dst.at(x, y), width, weights);
+    for (int y = top; y < top + kBlockSide; ++y)
+      FilterBlockRow(&src.at(x, y), src.pitch, &dst.at(x, y), width, weights);
   }
   for (int y = top; y < top + kBlockSide; ++y) {
     FilterLoneSamples(src, dst, y, {0, 1}, table);

@@ -36,7 +36,8 @@ ZEPH_VECTORISED void ReduceRows(ConstView<uint8_t> src, std::array<View<uint8_t>
 
 template <int kChannels>
 Result Reduce(MemMgr* memory, TaskPool* pool, ConstView<uint8_t> src, std::array<View<uint8_t>, kChannels> dst) {
-  return LowLight_RunBandsWithScratch<uint16_t>(memory, pool, dst[0].height, src.width + 2 * kChannels,
+  return LowLight_RunBandsWithScratch<uint16_t>(
+      memory, pool, dst[0].height, src.width + 2 * kChannels,
       [&](RowRange rows, uint16_t* scratch) { ReduceRows<kChannels>(src, dst, rows, scratch); });
 }
 
@@ -50,7 +51,8 @@ ZEPH_VECTORISED void ExpandRow(const uint8_t* upper, const uint8_t* lower, uint8
   out[2 * last] = out[width - 1] = Mean(upper[last], lower[last]);
 }
 
-ZEPH_VECTORISED void AddPairDetailRow(uint8_t* __restrict pairs, const uint8_t* first, const uint8_t* second, int width) {
+ZEPH_VECTORISED void AddPairDetailRow(uint8_t* __restrict pairs, const uint8_t* first, const uint8_t* second,
+                                      int width) {
   for (int x = 0; x < width; ++x) {
     pairs[2 * x] = ToByte(pairs[2 * x] + first[x] - kNoDetail);
     pairs[2 * x + 1] = ToByte(pairs[2 * x + 1] + second[x] - kNoDetail);
@@ -77,16 +79,19 @@ void LowLight_PlaneExpand2x(TaskPool* pool, ConstView<uint8_t> src, View<uint8_t
 }
 
 void LowLight_PlaneDetail(TaskPool* pool, View<uint8_t> plane, ConstView<uint8_t> base) {
-  Pointwise_Apply(pool, plane.size(), plane, [](int a, int b) { return ToByte(a - b + kNoDetail); }, plane, base);
+  Pointwise_Apply(
+      pool, plane.size(), plane, [](int a, int b) { return ToByte(a - b + kNoDetail); }, plane, base);
 }
 
 void LowLight_PlaneAddDetail(TaskPool* pool, View<uint8_t> plane, ConstView<uint8_t> detail) {
-  Pointwise_Apply(pool, plane.size(), plane, [](int a, int b) { return ToByte(a + b - kNoDetail); }, plane, detail);
+  Pointwise_Apply(
+      pool, plane.size(), plane, [](int a, int b) { return ToByte(a + b - kNoDetail); }, plane, detail);
 }
 
 void LowLight_ChromaAddDetail(TaskPool* pool, View<Pixel2> pairs, ConstView<uint8_t> first, ConstView<uint8_t> second) {
   RunBands(pool, pairs.height, [&](RowRange rows) {
-    for (int y = rows.begin; y < rows.end; ++y) AddPairDetailRow(pairs.as<uint8_t>().row(y), first.row(y), second.row(y), pairs.width);
+    for (int y = rows.begin; y < rows.end; ++y)
+      AddPairDetailRow(pairs.as<uint8_t>().row(y), first.row(y), second.row(y), pairs.width);
   });
 }
 

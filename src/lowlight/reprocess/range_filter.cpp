@@ -18,7 +18,9 @@ struct Channel {
   std::array<LowLightPlane, kCoarsestLevel + 1> levels;  ///< level 0 is the image's own, and stays empty
   LowLightPlane detail;                                  ///< the change for the image
 
-  Size levelSize(int level) const { return {DivideRoundingUp(size.width, 1 << level), DivideRoundingUp(size.height, 1 << level)}; }
+  Size levelSize(int level) const {
+    return {DivideRoundingUp(size.width, 1 << level), DivideRoundingUp(size.height, 1 << level)};
+  }
 };
 
 /// Luma and the two chroma channels.
@@ -28,7 +30,8 @@ bool HasInterleavedChroma(const PlaneImage& image) { return PixelFormat_GetLayou
 
 Result AllocateLevels(MemMgr* memory, Size size, Channel& channel) {
   channel.size = size;
-  for (int level = 1; level <= kCoarsestLevel; ++level) RETURN_IF_FAILED(channel.levels[level].allocate(channel.levelSize(level), memory));
+  for (int level = 1; level <= kCoarsestLevel; ++level)
+    RETURN_IF_FAILED(channel.levels[level].allocate(channel.levelSize(level), memory));
   return POK;
 }
 
@@ -37,7 +40,8 @@ Result BuildFirstLevel(MemMgr* memory, TaskPool* pool, ConstView<uint8_t> plane,
   return LowLight_PlaneReduce2x(memory, pool, plane, channel.levels[1]);
 }
 
-Result BuildFirstChromaLevels(MemMgr* memory, TaskPool* pool, const PlaneImage& image, Channel& first, Channel& second) {
+Result BuildFirstChromaLevels(MemMgr* memory, TaskPool* pool, const PlaneImage& image, Channel& first,
+                              Channel& second) {
   if (!HasInterleavedChroma(image)) {
     RETURN_IF_FAILED(BuildFirstLevel(memory, pool, PlaneImage_Plane(image, 1), first));
     return BuildFirstLevel(memory, pool, PlaneImage_Plane(image, 2), second);
@@ -81,7 +85,8 @@ Result FindDetail(MemMgr* memory, TaskPool* pool, float strength, Channel& chann
 }
 
 void AddChromaDetail(TaskPool* pool, const PlaneImage& image, ConstView<uint8_t> first, ConstView<uint8_t> second) {
-  if (HasInterleavedChroma(image)) return LowLight_ChromaAddDetail(pool, PlaneImage_Plane(image, 1).as<Pixel2>(), first, second);
+  if (HasInterleavedChroma(image))
+    return LowLight_ChromaAddDetail(pool, PlaneImage_Plane(image, 1).as<Pixel2>(), first, second);
   LowLight_PlaneAddDetail(pool, PlaneImage_Plane(image, 1), first);
   LowLight_PlaneAddDetail(pool, PlaneImage_Plane(image, 2), second);
 }

@@ -25,9 +25,12 @@ float Interpolate(const IntensityTable& table, int intensity) {
   return static_cast<float>(table[intensity / 2] + table[(intensity + 1) / 2]) / 2;
 }
 
-int ChromaFilterSize(int intensity) { return static_cast<int>(Interpolate(kChromaFilterSizes, intensity)) + intensity % 2; }
+int ChromaFilterSize(int intensity) {
+  return static_cast<int>(Interpolate(kChromaFilterSizes, intensity)) + intensity % 2;
+}
 
-Result DenoiseLumaByGuide(MemMgr* memory, TaskPool* pool, View<uint8_t> luma, ConstView<uint8_t> unbrightened, int intensity) {
+Result DenoiseLumaByGuide(MemMgr* memory, TaskPool* pool, View<uint8_t> luma, ConstView<uint8_t> unbrightened,
+                          int intensity) {
   if (unbrightened.empty() || !SameSize(luma, unbrightened)) return PERR_INVALID_ARG;
   Plane<uint8_t> half, quarter;
   RETURN_IF_FAILED(half.allocate({luma.width / 2, luma.height / 2}, memory));
@@ -47,11 +50,13 @@ Result LowLight_ReprocessY(MemMgr* memory, TaskPool* pool, const PlaneImage& ima
     return intensity < 0 ? shareOfNoise * static_cast<float>(noise) : Interpolate(kLumaStrengths, intensity);
   };
   if (param.lReprocMethod_Y == kLumaByMultiScaleDenoise) {
-    return LowLight_MultiScaleDenoise(memory, pool, image, nullptr, LowLight_DenoiseInnerRect(PlaneImage_Size(image)), true, strength(1), 0);
+    return LowLight_MultiScaleDenoise(memory, pool, image, nullptr, LowLight_DenoiseInnerRect(PlaneImage_Size(image)),
+                                      true, strength(1), 0);
   }
   if (LowLight_IsPackedFormat(image.u32Format)) return POK;
   if (param.lReprocMethod_Y == kLumaByRangeFilter) {
-    return LowLight_MultiScaleRangeFilter(memory, pool, image, nullptr, strength(kRangeFilterShareOfNoise), kSkipComponent);
+    return LowLight_MultiScaleRangeFilter(memory, pool, image, nullptr, strength(kRangeFilterShareOfNoise),
+                                          kSkipComponent);
   }
   return DenoiseLumaByGuide(memory, pool, PlaneImage_Plane(image, 0), unbrightened, intensity);
 }
@@ -60,7 +65,8 @@ Result LowLight_ReprocessUV(MemMgr* memory, TaskPool* pool, const PlaneImage& im
   const int intensity = param.lReprocIntensity_UV;
   if (intensity == 0 || LowLight_IsPackedFormat(image.u32Format)) return POK;
   if (param.lReprocMethod_UV == kChromaByRangeFilter) {
-    return LowLight_MultiScaleRangeFilter(memory, pool, image, nullptr, kSkipComponent, Interpolate(kChromaStrengths, intensity));
+    return LowLight_MultiScaleRangeFilter(memory, pool, image, nullptr, kSkipComponent,
+                                          Interpolate(kChromaStrengths, intensity));
   }
   if (!PixelFormat_IsSemiPlanar420(image.u32Format)) return POK;
   return LowLight_ChromaGuidedFilter(memory, pool, image, ChromaFilterSize(intensity));

@@ -35,7 +35,8 @@ Levels Corrected(const Levels& fine, const Levels& residual) {
   Levels dst(fine.size());
   for (auto pixel = dst.begin(); pixel != dst.end(); ++pixel) {
     const int x = std::min(pixel.pos().x, (fine.cols - 1) & ~1), y = std::min(pixel.pos().y, (fine.rows - 1) & ~1);
-    const int sum = residual(y / 2, x / 2) + residual(y / 2, (x + 1) / 2) + residual((y + 1) / 2, x / 2) + residual((y + 1) / 2, (x + 1) / 2);
+    const int sum = residual(y / 2, x / 2) + residual(y / 2, (x + 1) / 2) + residual((y + 1) / 2, x / 2) +
+                    residual((y + 1) / 2, (x + 1) / 2);
     *pixel = std::clamp(fine(y, x) + ((sum + 2) >> 2), 0, 255);
   }
   return dst;
@@ -47,7 +48,8 @@ int RangeMean(const Levels& src, int x, int y, bool inner, float strength, float
     for (int dx = -1; dx <= 1; ++dx) {
       if ((dx == 0 && dy == 0) || x + dx < 0 || x + dx >= src.cols) continue;
       const int value = src(std::clamp(y + dy, 0, src.rows - 1), x + dx), d = std::abs(value - src(y, x));
-      const int weight = static_cast<int>(std::exp(inner ? -d * (d / 2 + 1) / strength : -2 * d / borderStrength) * 255 + 0.5f);
+      const int weight =
+          static_cast<int>(std::exp(inner ? -d * (d / 2 + 1) / strength : -2 * d / borderStrength) * 255 + 0.5f);
       sum += weight * value;
       total += weight;
     }
@@ -68,7 +70,8 @@ Levels DenoisedChunk(const Levels& chunk, const Rect& inner, int levels, float s
       const int x = pixel.pos().x, y = pixel.pos().y, scale = 1 << level;
       const bool inside = x > 0 && y > 0 && x < work.cols - 1 && y < work.rows - 1 && x * scale >= inner.left &&
                           y * scale >= inner.top && (x + 1) * scale <= inner.right && (y + 1) * scale <= inner.bottom;
-      *pixel = std::clamp(RangeMean(work, x, y, inside, decay * strength, decay * 60) - pyramid[level](y, x), -128, 127);
+      *pixel =
+          std::clamp(RangeMean(work, x, y, inside, decay * strength, decay * 60) - pyramid[level](y, x), -128, 127);
     }
   }
   return Corrected(chunk, residual);
@@ -91,9 +94,11 @@ TEST(MultiScaleDenoise, EqualsTheSchemeChunkByChunk) {
     Levels expected(input.size()), seen;
     for (int start = 0, margin = 2 << levels; start < size.height; start += 240) {
       if (std::count(bandStarts.begin(), bandStarts.end(), start)) input.convertTo(seen, CV_32S);
-      const int end = std::min(start + 240, size.height), top = std::max(start - margin, 0), bottom = std::min(end + margin, size.height);
+      const int end = std::min(start + 240, size.height), top = std::max(start - margin, 0),
+                bottom = std::min(end + margin, size.height);
       const Rect chunkInner{inner.left, inner.top - top, inner.right, std::min(inner.bottom, bottom) - top};
-      const Levels rows = DenoisedChunk(seen.rowRange(top, bottom), chunkInner, levels, 36).rowRange(start - top, end - top);
+      const Levels rows =
+          DenoisedChunk(seen.rowRange(top, bottom), chunkInner, levels, 36).rowRange(start - top, end - top);
       rows.copyTo(seen.rowRange(start, end));
       rows.copyTo(expected.rowRange(start, end));
     }
@@ -108,9 +113,12 @@ TEST(MultiScaleDenoise, TreatsChromaByLayoutAndTakesAnySize) {
     for (const Size size : {Size{120, 483}, {2, 2}, {2600, 4}, {4, 1300}}) {
       SCOPED_TRACE(testing::Message() << std::hex << format << std::dec << " " << size.width << " x " << size.height);
       const TestImage image(format, size.width, size.height);
-      for (int plane = 0; plane < 3 && !image.plane(plane).empty(); ++plane) FillRandom(image.plane(plane), plane, 120, 136);
+      for (int plane = 0; plane < 3 && !image.plane(plane).empty(); ++plane)
+        FillRandom(image.plane(plane), plane, 120, 136);
       const cv::Mat luma = LumaOf(image), chroma = ChromaOf(image);
-      ASSERT_EQ(LowLight_MultiScaleDenoise(nullptr, pool.get(), image, nullptr, LowLight_DenoiseInnerRect(size), false, 0, 80), POK);
+      ASSERT_EQ(LowLight_MultiScaleDenoise(nullptr, pool.get(), image, nullptr, LowLight_DenoiseInnerRect(size), false,
+                                           0, 80),
+                POK);
       EXPECT_TRUE(image.paddingIntact());
       EXPECT_TRUE(AreNear(LumaOf(image), luma));
       if (size.width != 120) continue;
@@ -132,7 +140,9 @@ TEST(MultiScaleDenoise, PackedLumaIsCorrectedLikePlanarLumaButLessOnSkin) {
   constexpr Size kSize{700, 260};
   const cv::Mat luma = NoisyStep(kSize, 150, 150, 5);
   const auto denoised = [&](const TestImage& image) {
-    EXPECT_EQ(LowLight_MultiScaleDenoise(nullptr, nullptr, image, nullptr, LowLight_DenoiseInnerRect(kSize), true, 80, 0), POK);
+    EXPECT_EQ(
+        LowLight_MultiScaleDenoise(nullptr, nullptr, image, nullptr, LowLight_DenoiseInnerRect(kSize), true, 80, 0),
+        POK);
     return LumaOf(image);
   };
   const cv::Mat planar = denoised(GreyFrame(PIXEL_NV21, luma));

@@ -36,7 +36,9 @@ TEST(PyramidPlanes, ReduceAndExpandFollowTheirKernels) {
 
     LowLight_PlaneExpand2x(pool, half, dst);
     EXPECT_TRUE(FollowsRule(dst, [&](int x, int y) {
-      const auto across = [&](int row) { return (Replicated(half, x / 2, row) + Replicated(half, (x + 1) / 2, row) + 1) / 2; };
+      const auto across = [&](int row) {
+        return (Replicated(half, x / 2, row) + Replicated(half, (x + 1) / 2, row) + 1) / 2;
+      };
       return (across(y / 2) + across((y + 1) / 2) + 1) / 2;
     }));
   });
@@ -49,10 +51,13 @@ int PatchMean(View<uint8_t> src, int x, int y, float spread) {
   for (int dy = -1; dy <= 1; ++dy) {
     for (int dx = -1; dx <= 1; ++dx) {
       if ((dx == 0 && dy == 0) || !src.contains(x + dx, y + dy)) continue;
-      const auto capped = [&](int px, int py) { return std::min(std::abs(src.at(px, py) - src.at(px + dx, py + dy)), 49); };
+      const auto capped = [&](int px, int py) {
+        return std::min(std::abs(src.at(px, py) - src.at(px + dx, py + dy)), 49);
+      };
       int distance = inBlock ? 0 : 9 * capped(x, y);
       for (int i = 0; inBlock && i < 16; ++i) distance += capped(left + i % 4, top + i / 4);
-      const int weight = distance == 0 ? 128 : static_cast<int>(255 * std::exp(-distance * distance / spread) + 0.5f) / 2;
+      const int weight =
+          distance == 0 ? 128 : static_cast<int>(255 * std::exp(-distance * distance / spread) + 0.5f) / 2;
       sum += weight * src.at(x + dx, y + dy);
       total += weight;
     }
@@ -100,7 +105,8 @@ TEST(VlmGuidedFilter, SnapsChromaNearNeutralAndChecksItsArguments) {
   TestImage guide(PIXEL_BGR24, 21, 18), src(PIXEL_GRAY, 21, 18), dst(PIXEL_GRAY, 21, 18), small(PIXEL_GRAY, 20, 18);
   guide.fillRandom(1);
   EXPECT_EQ(VlmGuidedFilter_Filter(nullptr, filter, &src, &dst), PERR_INVALID_ARG) << "no guide yet";
-  for (const VlmGuidedFilterParam& bad : {VlmGuidedFilterParam{.radius = 0}, {.eps = 0}, {.subsample = 0}, {.subsample = 19}}) {
+  for (const VlmGuidedFilterParam& bad :
+       {VlmGuidedFilterParam{.radius = 0}, {.eps = 0}, {.subsample = 0}, {.subsample = 19}}) {
     EXPECT_EQ(VlmGuidedFilter_Create(nullptr, filter, &guide, &bad, 1), PERR_INVALID_ARG);
   }
   const VlmGuidedFilterParam param;

@@ -11,7 +11,8 @@ namespace {
 /// A step from `left` to `right` under noise whose grains are `grain` pixels wide.
 cv::Mat BlotchyStep(Size size, int left, int right, int grain, unsigned seed) {
   cv::Mat blotches, sum;
-  cv::resize(NoisyStep({size.width / grain, size.height / grain}, 128, 128, 3, seed), blotches, {size.width, size.height});
+  cv::resize(NoisyStep({size.width / grain, size.height / grain}, 128, 128, 3, seed), blotches,
+             {size.width, size.height});
   cv::addWeighted(NoisyStep(size, left, right, 0), 1, blotches, 1, -128, sum);
   return sum;
 }
@@ -30,8 +31,9 @@ TEST(Reprocess, EveryLumaMethodLowersBlotchesAndKeepsAnEdge) {
   const struct {
     int method, intensity, grain;
     double gain;
-  } cases[] = {{kLumaByGuidedFilter, 20, 8, 0.7}, {kLumaByGuidedFilter, -1, 8, 0.8}, {kLumaByRangeFilter, 19, 4, 0.6},
-               {kLumaByRangeFilter, -1, 4, 0.7}, {kLumaByMultiScaleDenoise, 20, 3, 0.8}, {kLumaByMultiScaleDenoise, -1, 3, 0.8}};
+  } cases[] = {{kLumaByGuidedFilter, 20, 8, 0.7},      {kLumaByGuidedFilter, -1, 8, 0.8},
+               {kLumaByRangeFilter, 19, 4, 0.6},       {kLumaByRangeFilter, -1, 4, 0.7},
+               {kLumaByMultiScaleDenoise, 20, 3, 0.8}, {kLumaByMultiScaleDenoise, -1, 3, 0.8}};
   for (const auto& [method, intensity, grain, gain] : cases) {
     SCOPED_TRACE(testing::Message() << method << " at " << intensity);
     // Dark, since the truncated means of the guided filter add to its variance in proportion to the level.
@@ -55,7 +57,9 @@ TEST(Reprocess, EveryChromaMethodLowersColourNoiseAndKeepsTheChannelsApart) {
   const Owned<TaskPool> pool = TaskPool_CreateOwned(4);
   const std::vector<cv::Mat> before{BlotchyStep({121, 75}, 90, 150, 3, 1), BlotchyStep({121, 75}, 170, 110, 3, 2)};
   const cv::Mat luma = NoisyStep({242, 150}, 80, 160, 0);
-  for (const auto& [format, method] : {std::pair{PIXEL_NV21, kChromaByRangeFilter}, {PIXEL_I420, kChromaByRangeFilter}, {PIXEL_NV12, kChromaByGuidedFilter}}) {
+  for (const auto& [format, method] : {std::pair{PIXEL_NV21, kChromaByRangeFilter},
+                                       {PIXEL_I420, kChromaByRangeFilter},
+                                       {PIXEL_NV12, kChromaByGuidedFilter}}) {
     SCOPED_TRACE(testing::Message() << std::hex << format);
     const TestImage image = GreyFrame(format, luma);
     std::vector<cv::Mat> planes{AsCvMat(image.plane(1).as<Pixel2>())};

@@ -40,7 +40,8 @@ inline constexpr auto kMedianNetwork = [] {
   return network;
 }();
 
-/// Runs an unrolled sorting network over `values`. The compiler drops the steps that the middle value does not depend on.
+/// Runs an unrolled sorting network over `values`. The compiler drops the steps that the middle value does not depend
+/// on.
 template <int kCount>
 inline uint8_t Median_OfValues(uint8_t (&values)[kCount]) {
 #pragma GCC unroll 512
