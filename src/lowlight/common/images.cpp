@@ -33,6 +33,24 @@ Result LowLight_AllocImage(MemMgr* memory, int width, int height, uint32_t forma
   return POK;
 }
 
+Result LowLight_WrapImage(uint8_t* buffer, int width, int height, uint32_t format, PlaneImage& image,
+                          const PlaneImage* pitchTemplate) {
+  if (width < 1 || height < 1) return PERR_INVALID_ARG;
+  if (!LowLight_IsFrameFormat(format) && format != PIXEL_GRAY) return PERR_UNSUPPORTED;
+  PlaneImage wrapped{format, width & ~1, height & ~1};
+  const FormatLayout layout = PixelFormat_GetLayout(format);
+  for (int plane = 0; plane < layout.planeCount; ++plane) {
+    const int64_t pitch = pitchTemplate ? pitchTemplate->i32Pitch[std::min(plane, 1)]
+                                        : AlignUp(layout.planes[plane].rowBytes(wrapped.i32Width), 4);
+    if (pitch > INT32_MAX) return PERR_INVALID_ARG;
+    wrapped.i32Pitch[plane] = static_cast<int32_t>(pitch);
+    wrapped.pPlane[plane] = buffer;
+    if (buffer) buffer += pitch * layout.planes[plane].rows(wrapped.i32Height);
+  }
+  image = wrapped;
+  return POK;
+}
+
 Result LowLight_CopyImage(const PlaneImage& dst, const PlaneImage& src) {
   if (dst.u32Format != src.u32Format || PlaneImage_Size(dst) != PlaneImage_Size(src)) return PERR_INVALID_ARG;
   if (!LowLight_IsFrameFormat(src.u32Format)) return PERR_UNSUPPORTED;

@@ -20,6 +20,11 @@ constexpr bool LowLight_IsFrameFormat(uint32_t format) {
 [[nodiscard]] Result LowLight_AllocImage(MemMgr* memory, int width, int height, uint32_t format, OwnedImage& image,
                                          int grayPitch = 0);
 
+/// Lays an image out over the caller's `buffer`, plane after plane, with the size and pitches of LowLight_AllocImage or
+/// with the pitches of `pitchTemplate`. With a null buffer only the size and pitches are set. The same result codes.
+Result LowLight_WrapImage(uint8_t* buffer, int width, int height, uint32_t format, PlaneImage& image,
+                          const PlaneImage* pitchTemplate = nullptr);
+
 inline void LowLight_FreeImage(OwnedImage& image) { image.reset(); }
 
 /// Copies between images of one size and format (else PERR_INVALID_ARG), each at its own pitches. PERR_UNSUPPORTED for
