@@ -26,19 +26,22 @@ bool Fits(const QvrtClParamBuf& array, const QvrtClTensor& in) { return array.co
 
 }  // namespace
 
-QvrtStatus qvBNLayer_cl(QvrtClNetCtx& ctx, const QvrtClBNLayer& layer, const QvrtClTensor& in, const QvrtClTensor& out) {
+QvrtStatus qvBNLayer_cl(QvrtClNetCtx& ctx, const QvrtClBNLayer& layer, const QvrtClTensor& in,
+                        const QvrtClTensor& out) {
   if (!layer.stA.buffer || !layer.stB.buffer) return QVRT_CL_ERR_OPERAND;
   if (!Fits(layer.stA, in) || !Fits(layer.stB, in)) return QVRT_CL_ERR_BN_COUNT;
   return qvLaunchTilesCL(ctx, kBN.of(in), out, in, out, layer.stA, layer.stB);
 }
 
-QvrtStatus qvScaleLayer_cl(QvrtClNetCtx& ctx, const QvrtClScaleLayer& layer, const QvrtClTensor& in, const QvrtClTensor& out) {
+QvrtStatus qvScaleLayer_cl(QvrtClNetCtx& ctx, const QvrtClScaleLayer& layer, const QvrtClTensor& in,
+                           const QvrtClTensor& out) {
   if (!layer.stScale.buffer || !layer.stBias.buffer || !qvHasDistinctImagesCL(in, out)) return QVRT_CL_ERR_SCALE_DATA;
   if (!Fits(layer.stScale, in) || !Fits(layer.stBias, in)) return QVRT_CL_ERR_SCALE_COUNT;
   return qvLaunchTilesCL(ctx, kScale.of(in), out, in, out, layer.stScale, layer.stBias);
 }
 
-QvrtStatus qvReluLayer_cl(QvrtClNetCtx& ctx, const QvrtClReluLayer& layer, const QvrtClTensor& in, const QvrtClTensor& out) {
+QvrtStatus qvReluLayer_cl(QvrtClNetCtx& ctx, const QvrtClReluLayer& layer, const QvrtClTensor& in,
+                          const QvrtClTensor& out) {
   if (!layer.stSlopes.buffer) return QVRT_CL_ERR_RELU_DATA;
   if (!qvHasDistinctImagesCL(in, out)) return QVRT_CL_ERR_OPERAND;
   if (!Fits(layer.stSlopes, in)) return QVRT_CL_ERR_RELU_SLOPES;
@@ -46,16 +49,19 @@ QvrtStatus qvReluLayer_cl(QvrtClNetCtx& ctx, const QvrtClReluLayer& layer, const
   return qvLaunchTilesCL(ctx, kRelu.of(in), out, in, out, relu.slopes, relu.ceiling);
 }
 
-QvrtStatus qvSigmoidLayer_cl(QvrtClNetCtx& ctx, const QvrtClSigmoidLayer&, const QvrtClTensor& in, const QvrtClTensor& out) {
+QvrtStatus qvSigmoidLayer_cl(QvrtClNetCtx& ctx, const QvrtClSigmoidLayer&, const QvrtClTensor& in,
+                             const QvrtClTensor& out) {
   if (!qvHasDistinctImagesCL(in, out)) return QVRT_CL_ERR_SIGMOID;
   return qvLaunchTilesCL(ctx, kSigmoid.of(in), out, in, out, 0.f, 0.f);
 }
 
-QvrtStatus qvDropOutLayer_cl(QvrtClNetCtx& ctx, const QvrtClDropOutLayer& layer, const QvrtClTensor& in, const QvrtClTensor& out) {
+QvrtStatus qvDropOutLayer_cl(QvrtClNetCtx& ctx, const QvrtClDropOutLayer& layer, const QvrtClTensor& in,
+                             const QvrtClTensor& out) {
   return qvLaunchTilesCL(ctx, kDropOut, out, in, out, layer.fScale, 0.f);
 }
 
-QvrtStatus qvChannelOpLayer_cl(QvrtClNetCtx& ctx, const QvrtClChannelOpLayer&, const QvrtClTensor& in, const QvrtClTensor& out) {
+QvrtStatus qvChannelOpLayer_cl(QvrtClNetCtx& ctx, const QvrtClChannelOpLayer&, const QvrtClTensor& in,
+                               const QvrtClTensor& out) {
   return qvLaunchTilesCL(ctx, kChannelOp, out, in, out, 0.f, 0.f);
 }
 

@@ -144,12 +144,14 @@ QvrtStatus qvConvolveCL(QvrtClNetCtx& ctx, const QvrtClFilter& filter, const Qvr
   return LaunchInParts(ctx, qvConvKernelSelect_cl(filter.window), filter.iGroup, filter, {}, source, out);
 }
 
-QvrtStatus qvConvLayer_cl(QvrtClNetCtx& ctx, const QvrtClConvLayer& layer, const QvrtClTensor& in, const QvrtClTensor& out) {
+QvrtStatus qvConvLayer_cl(QvrtClNetCtx& ctx, const QvrtClConvLayer& layer, const QvrtClTensor& in,
+                          const QvrtClTensor& out) {
   if (layer.iLayoutFlag == 1) return ConvolveWholeInput(ctx, layer, in, out);
   return qvConvolveCL(ctx, layer, layer.stPad, layer.uPadTag, in, out);
 }
 
-QvrtStatus qvConvReluLayer_cl(QvrtClNetCtx& ctx, const QvrtClConvLayer& layer, const QvrtClReluLayer& relu, const QvrtClTensor& in, const QvrtClTensor& out) {
+QvrtStatus qvConvReluLayer_cl(QvrtClNetCtx& ctx, const QvrtClConvLayer& layer, const QvrtClReluLayer& relu,
+                              const QvrtClTensor& in, const QvrtClTensor& out) {
   QvrtClScratch padded;
   if (layer.stPad.iPadFlag == 1) RETURN_IF_FAILED(qvBorrowPaddedCL(ctx, layer.uPadTag, layer.stPad, in, padded));
   const QvrtClTensor& source = padded.image ? padded : in;
@@ -160,7 +162,8 @@ QvrtStatus qvConvReluLayer_cl(QvrtClNetCtx& ctx, const QvrtClConvLayer& layer, c
   if (const QvrtClLauncher* kernel = isDepthwise ? qvFindKernelCL(kFusedDepthwise, layer.window) : nullptr) {
     return LaunchInParts(ctx, kernel, 1, layer, activation, source, out);
   }
-  return LaunchInParts(ctx, qvConvReluKernelSelect_cl(layer.window, out.channels / groups), groups, layer, activation, source, out);
+  return LaunchInParts(ctx, qvConvReluKernelSelect_cl(layer.window, out.channels / groups), groups, layer, activation,
+                       source, out);
 }
 
 }  // namespace zeph

@@ -14,14 +14,10 @@ constexpr QvrtClWindow Square(int32_t side, int32_t stride) { return QvrtClWindo
 constexpr QvrtClWorkSize kLocal = {4, 8, 8};
 
 constexpr QvrtClWindowKernel kGeneral[] = {
-    {Square(2, 2), {"qvDeconv2x2S2Kernel", kLocal}},
-    {Square(3, 3), {"qvDeconv3x3S3Kernel", {8, 4, 8}}},
-    {Square(4, 1), {"qvDeconv4x4S1Kernel", kLocal}},
-    {Square(4, 2), {"qvDeconv4x4S2Kernel", kLocal}},
-    {Square(4, 4), {"qvDeconv4x4S4Kernel", kLocal}},
-    {Square(8, 4), {"qvDeconv8x8S4Kernel", kLocal}},
-    {Square(8, 8), {"qvDeconv8x8S8Kernel", kLocal}},
-    {Square(16, 8), {"qvDeconv16x16S8Kernel", kLocal}},
+    {Square(2, 2), {"qvDeconv2x2S2Kernel", kLocal}}, {Square(3, 3), {"qvDeconv3x3S3Kernel", {8, 4, 8}}},
+    {Square(4, 1), {"qvDeconv4x4S1Kernel", kLocal}}, {Square(4, 2), {"qvDeconv4x4S2Kernel", kLocal}},
+    {Square(4, 4), {"qvDeconv4x4S4Kernel", kLocal}}, {Square(8, 4), {"qvDeconv8x8S4Kernel", kLocal}},
+    {Square(8, 8), {"qvDeconv8x8S8Kernel", kLocal}}, {Square(16, 8), {"qvDeconv16x16S8Kernel", kLocal}},
 };
 
 constexpr QvrtClWindowKernel kDepthwise[] = {
@@ -47,7 +43,8 @@ constexpr QvrtClLauncher kFromPadded = {"qvDeconv3x3S2Kernel", {8, 4, 8}};
 constexpr QvrtPad kPaddedBorder = {1, 1, 4, 4, QVRT_PAD_CONSTANT, 1};
 
 /// Whether each output channel is a group of its own, with so many inputs.
-bool HasInputsPerOutput(int32_t count, const QvrtClDeconvLayer& layer, const QvrtClTensor& in, const QvrtClTensor& out) {
+bool HasInputsPerOutput(int32_t count, const QvrtClDeconvLayer& layer, const QvrtClTensor& in,
+                        const QvrtClTensor& out) {
   return layer.iGroup == out.channels && in.channels == count * layer.iGroup;
 }
 
@@ -77,14 +74,17 @@ QvrtStatus Deconvolve(QvrtClNetCtx& ctx, const QvrtClLauncher* kernel, const Qvr
 
 }  // namespace
 
-QvrtStatus qvDeconvLayer_cl(QvrtClNetCtx& ctx, const QvrtClDeconvLayer& layer, const QvrtClTensor& in, const QvrtClTensor& out) {
+QvrtStatus qvDeconvLayer_cl(QvrtClNetCtx& ctx, const QvrtClDeconvLayer& layer, const QvrtClTensor& in,
+                            const QvrtClTensor& out) {
   if (layer.window == Square(3, 1)) {
     return qvConvolveCL(ctx, layer, qvDeconvAsConvPadCL(layer.stPad), layer.uFullTag, in, out);
   }
-  return Deconvolve(ctx, layer.window == Square(3, 2) ? &kFromPadded : ChooseKernel(layer, in, out), layer, {}, in, out);
+  return Deconvolve(ctx, layer.window == Square(3, 2) ? &kFromPadded : ChooseKernel(layer, in, out), layer, {}, in,
+                    out);
 }
 
-QvrtStatus qvDeconvReluLayer_cl(QvrtClNetCtx& ctx, const QvrtClDeconvLayer& layer, const QvrtClReluLayer& relu, const QvrtClTensor& in, const QvrtClTensor& out) {
+QvrtStatus qvDeconvReluLayer_cl(QvrtClNetCtx& ctx, const QvrtClDeconvLayer& layer, const QvrtClReluLayer& relu,
+                                const QvrtClTensor& in, const QvrtClTensor& out) {
   if (HasInputsPerOutput(2, layer, in, out)) return QVRT_CL_ERR_DECONV;
   if (!HasInputsPerOutput(1, layer, in, out)) {
     return Deconvolve(ctx, qvFindKernelCL(kFused, layer.window), layer, QvrtClActivation(relu), in, out);

@@ -50,7 +50,8 @@ QvrtStatus Sum(QvrtClNetCtx& ctx, const QvrtClEltwiseLayer& layer, QvrtClTensorL
 bool IsSingleValue(const QvrtClTensor& tensor) { return tensor.width == 1 && tensor.height == 1; }
 bool IsPlane(const QvrtClTensor& tensor) { return tensor.width != 1 && tensor.height != 1; }
 
-QvrtStatus Multiply(QvrtClNetCtx& ctx, const QvrtClEltwiseLayer& layer, QvrtClTensorList inputs, const QvrtClTensor& out) {
+QvrtStatus Multiply(QvrtClNetCtx& ctx, const QvrtClEltwiseLayer& layer, QvrtClTensorList inputs,
+                    const QvrtClTensor& out) {
   if (inputs.size() != 2) return Fold(ctx, kMultiply, layer, inputs, out);
   const bool isFirstWhole = qvHasSameSidesCL(inputs[0], out);
   const QvrtClTensor& whole = inputs[isFirstWhole ? 0 : 1];
@@ -69,7 +70,8 @@ QvrtStatus Multiply(QvrtClNetCtx& ctx, const QvrtClEltwiseLayer& layer, QvrtClTe
 
 }  // namespace
 
-QvrtStatus qvEltwiseLayer_cl(QvrtClNetCtx& ctx, const QvrtClEltwiseLayer& layer, QvrtClTensorList inputs, const QvrtClTensor& out) {
+QvrtStatus qvEltwiseLayer_cl(QvrtClNetCtx& ctx, const QvrtClEltwiseLayer& layer, QvrtClTensorList inputs,
+                             const QvrtClTensor& out) {
   const auto coefficientCount = static_cast<int32_t>(layer.coefficients.size());
   switch (layer.iOperation) {
     case QVRT_CL_ELTWISE_SUM:
@@ -92,7 +94,8 @@ QvrtStatus qvEltwiseLayer_cl(QvrtClNetCtx& ctx, const QvrtClEltwiseLayer& layer,
   }
 }
 
-QvrtStatus qvEltwiseReluLayer_cl(QvrtClNetCtx& ctx, const QvrtClEltwiseLayer& layer, const QvrtClReluLayer& relu, QvrtClTensorList inputs, const QvrtClTensor& out) {
+QvrtStatus qvEltwiseReluLayer_cl(QvrtClNetCtx& ctx, const QvrtClEltwiseLayer& layer, const QvrtClReluLayer& relu,
+                                 QvrtClTensorList inputs, const QvrtClTensor& out) {
   if (layer.iOperation != QVRT_CL_ELTWISE_SUM) return QVRT_CL_ERR_ELTWISE;
   const QvrtClActivation activation(relu);
   return qvLaunchTilesCL(ctx, relu.hasSlopes() ? kAddWithSlopes : kAddAndClamp, out, inputs[0], inputs[1], out,

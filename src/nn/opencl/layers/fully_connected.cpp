@@ -20,7 +20,8 @@ const QvrtClLauncher& ChooseKernelIntoVector(const QvrtClTensor& in) {
 
 }  // namespace
 
-QvrtStatus qvFCLayer_cl(QvrtClNetCtx& ctx, const QvrtClFCLayer& layer, const QvrtClTensor& in, const QvrtClTensor& out) {
+QvrtStatus qvFCLayer_cl(QvrtClNetCtx& ctx, const QvrtClFCLayer& layer, const QvrtClTensor& in,
+                        const QvrtClTensor& out) {
   if (in.dims != 3 || out.dims != 3) {
     return qvLaunchTilesCL(ctx, ChooseKernelIntoVector(in), out, in, out, layer.stWeights, layer.stBias, qvSidesCL(in));
   }

@@ -1,8 +1,8 @@
 // Lrn, InstanceNorm and GroupNorm.
-#include "nn/opencl/pool.h"
 #include "nn/opencl/layers/codes.h"
 #include "nn/opencl/layers/executors.h"
 #include "nn/opencl/layers/tiles.h"
+#include "nn/opencl/pool.h"
 
 namespace zeph {
 namespace {
@@ -24,7 +24,8 @@ struct Steps {
 
 constexpr Steps kInstanceSteps = {"qvInstNormMeanKernel", "qvInstNormDiffKernel", "qvInstNormDivisorKernel",
                                   "qvInstNormApplyKernel"};
-constexpr Steps kGroupSteps = {"qvGroupMeanKernel", "qvGroupCentreKernel", "qvGroupDivisorKernel", "qvGroupNormOutKernel"};
+constexpr Steps kGroupSteps = {"qvGroupMeanKernel", "qvGroupCentreKernel", "qvGroupDivisorKernel",
+                               "qvGroupNormOutKernel"};
 constexpr QvrtClWorkSize kLocal = {4, 8, 8};
 constexpr int32_t kLargestGroup = 256;  // the kernels' local memory
 
@@ -34,7 +35,8 @@ QvrtStatus Normalise(QvrtClNetCtx& ctx, const Steps& steps, const QvrtClNormalis
   const int32_t groupChannels = in.channels / groups;
   const int32_t items = qvReductionGroupCL(planeValues, kLargestGroup);
   const auto reduce = [&](QvrtClSlot slot, const QvrtClArgument& image, const QvrtClMem& results) {
-    return qvLaunchCL(ctx, slot, {items, groups}, {items}, {image, results, groupChannels, layer.fEpsilon, qvSidesCL(in)});
+    return qvLaunchCL(ctx, slot, {items, groups}, {items},
+                      {image, results, groupChannels, layer.fEpsilon, qvSidesCL(in)});
   };
   RETURN_IF_FAILED(reduce(steps.mean, in, layer.meanBuffer));
   RETURN_IF_FAILED(qvLaunchTilesCL(ctx, {steps.centre, kLocal}, out, in, layer.meanBuffer, layer.centredImage,
@@ -46,7 +48,8 @@ QvrtStatus Normalise(QvrtClNetCtx& ctx, const Steps& steps, const QvrtClNormalis
 
 }  // namespace
 
-QvrtStatus qvLrnLayer_cl(QvrtClNetCtx& ctx, const QvrtClLrnLayer& layer, const QvrtClTensor& in, const QvrtClTensor& out) {
+QvrtStatus qvLrnLayer_cl(QvrtClNetCtx& ctx, const QvrtClLrnLayer& layer, const QvrtClTensor& in,
+                         const QvrtClTensor& out) {
   const QvrtClLauncher* kernel =
       layer.enNormRegion == 0 ? &kLrnAcross : qvFindKernelCL(kLrnWithin, QvrtClWindow::Square(layer.iLocalSize));
   if (!kernel || layer.iLocalSize < 1) return QVRT_CL_ERR_GEOMETRY;
@@ -56,12 +59,14 @@ QvrtStatus qvLrnLayer_cl(QvrtClNetCtx& ctx, const QvrtClLrnLayer& layer, const Q
   return qvLaunchTilesCL(ctx, *kernel, out, in, squares, out, layer.fLrnAlpha, layer.fLrnBeta, layer.iLocalSize);
 }
 
-QvrtStatus qvInstanceNormLayer_cl(QvrtClNetCtx& ctx, const QvrtClInstanceNormLayer& layer, const QvrtClTensor& in, const QvrtClTensor& out) {
+QvrtStatus qvInstanceNormLayer_cl(QvrtClNetCtx& ctx, const QvrtClInstanceNormLayer& layer, const QvrtClTensor& in,
+                                  const QvrtClTensor& out) {
   if (!qvHasDistinctImagesCL(in, out)) return QVRT_CL_ERR_OPERAND;
   return Normalise(ctx, kInstanceSteps, layer, in.channels, in.planeSize(), in, out);
 }
 
-QvrtStatus qvGroupNormLayer_cl(QvrtClNetCtx& ctx, const QvrtClGroupNormLayer& layer, const QvrtClTensor& in, const QvrtClTensor& out) {
+QvrtStatus qvGroupNormLayer_cl(QvrtClNetCtx& ctx, const QvrtClGroupNormLayer& layer, const QvrtClTensor& in,
+                               const QvrtClTensor& out) {
   if (layer.iGroup < 1 || in.channels % layer.iGroup != 0) return QVRT_CL_ERR_GEOMETRY;
   return Normalise(ctx, kGroupSteps, layer, layer.iGroup, in.height * in.width, in, out);
 }

@@ -49,13 +49,15 @@ QvrtStatus qvUpSampleCheck_cl(const QvrtClUpSampleLayer& layer, const QvrtClTens
 
 }  // namespace
 
-QvrtStatus qvUpSampleLayer_cl(QvrtClNetCtx& ctx, const QvrtClUpSampleLayer& layer, const QvrtClTensor& in, const QvrtClTensor& out) {
+QvrtStatus qvUpSampleLayer_cl(QvrtClNetCtx& ctx, const QvrtClUpSampleLayer& layer, const QvrtClTensor& in,
+                              const QvrtClTensor& out) {
   RETURN_IF_FAILED(qvUpSampleCheck_cl(layer, in, out));
   if (layer.iStride != 2) return QVRT_CL_ERR_UPSAMPLE_STRIDE;
   return qvLaunchTilesCL(ctx, kUpSample, in, in, out, layer.stScale, layer.stScale.count);
 }
 
-QvrtStatus qvResizeBilinearLayer_cl(QvrtClNetCtx& ctx, const QvrtClResizeBilinearLayer& layer, const QvrtClTensor& in, const QvrtClTensor& out) {
+QvrtStatus qvResizeBilinearLayer_cl(QvrtClNetCtx& ctx, const QvrtClResizeBilinearLayer& layer, const QvrtClTensor& in,
+                                    const QvrtClTensor& out) {
   if (layer.iAlignCorners != 0 && layer.iAlignCorners != 1) return QVRT_CL_ERR_GEOMETRY;
   const bool aligns = layer.iAlignCorners == 1;
   const Ratios ratios(in, out, aligns);
@@ -65,7 +67,8 @@ QvrtStatus qvResizeBilinearLayer_cl(QvrtClNetCtx& ctx, const QvrtClResizeBilinea
   return Resize(ctx, kernel, ratios, in, out) == 0 ? 0 : QVRT_CL_ERR_RESIZE_LAUNCH;
 }
 
-QvrtStatus qvResizeAlignLayer_cl(QvrtClNetCtx& ctx, const QvrtClResizeAlignLayer& layer, const QvrtClTensor& in, const QvrtClTensor& out) {
+QvrtStatus qvResizeAlignLayer_cl(QvrtClNetCtx& ctx, const QvrtClResizeAlignLayer& layer, const QvrtClTensor& in,
+                                 const QvrtClTensor& out) {
   const Ratios ratios(in, out, layer.iAlignCorners == 1);
   return Resize(ctx, ratios.largest() > 4 ? kAlignFar : kAlignNear, ratios, in, out);
 }
