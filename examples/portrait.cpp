@@ -32,7 +32,8 @@ void Timed(const std::string& name, Call call) {
   const auto start = std::chrono::steady_clock::now();
   const ZephResult result = call();
   const std::chrono::duration<double, std::milli> time = std::chrono::steady_clock::now() - start;
-  if (result != POK && result != PERR_NO_REFOCUS) throw std::runtime_error(name + " failed with " + std::to_string(result));
+  if (result != POK && result != PERR_NO_REFOCUS)
+    throw std::runtime_error(name + " failed with " + std::to_string(result));
   std::printf("%-36s %7.1f ms%s\n", name.c_str(), time.count(), result == POK ? "" : "  (the scene needs no blur)");
 }
 
@@ -80,7 +81,8 @@ DisparityData ComputeDepth(ZephHandle lens, const Frame& left, const Frame& righ
   return depth;
 }
 
-void Refocus(ZephHandle lens, const DisparityData& depth, const Frame& photo, cv::Point focus, int intensity, const char* name) {
+void Refocus(ZephHandle lens, const DisparityData& depth, const Frame& photo, cv::Point focus, int intensity,
+             const char* name) {
   const VozirevParam param{{focus.x, focus.y}, intensity};
   Frame result(photo.luma.size());
   CALL(VLM_ZEPH_Process, lens, &depth, &photo.image, &param, &result.image);
@@ -93,7 +95,8 @@ void MergeBurst(ZephHandle lens, const std::vector<cv::Mat>& exposures) {
   LowLightFrameSet burst{.i32refImgnum = 0};
   for (Frame& frame : frames) burst.pImages[burst.lFrameNum++] = &frame.image;
 
-  const LowLightCaptureInfo capture{.i32Intensity = 60, .i32LightIntensity = 40, .i32SharpenIntensity = 20, .i32CurrentISO = 1600};
+  const LowLightCaptureInfo capture{
+      .i32Intensity = 60, .i32LightIntensity = 40, .i32SharpenIntensity = 20, .i32CurrentISO = 1600};
   Frame result(frames[0].luma.size());
   CALL(VLM_ZEPH_Enhancement, lens, &burst, &result.image, nullptr, &capture);
   Save("burst-merged.png", result.toBgr());
@@ -103,6 +106,8 @@ void RunBuiltInScene(ZephHandle lens) {
   const Scene scene = DrawScene();
   const Frame photo(scene.left);
   const DisparityData depth = ComputeDepth(lens, photo, Frame(scene.right));
+  const SpotParam brightSpots{3, 64};
+  CALL(VLM_ZEPH_SetSpotParam, lens, &brightSpots);
   Refocus(lens, depth, photo, scene.nearFocus, kDefaultIntensity, "focus-near.png");
   Refocus(lens, depth, photo, scene.farFocus, kDefaultIntensity, "focus-far.png");
 
@@ -136,7 +141,8 @@ void RunOwnPair(ZephHandle lens, const std::vector<std::string>& arguments) {
   const Frame left(ReadPicture(arguments[0])), right(ReadPicture(arguments[1]));
   if (left.luma.size() != right.luma.size()) throw std::runtime_error("the two pictures differ in size");
   cv::Point focus = left.luma.size() / 2;
-  if (count >= 4) focus = {ReadNumber(arguments[2], "X", left.luma.cols - 1), ReadNumber(arguments[3], "Y", left.luma.rows - 1)};
+  if (count >= 4)
+    focus = {ReadNumber(arguments[2], "X", left.luma.cols - 1), ReadNumber(arguments[3], "Y", left.luma.rows - 1)};
   const int intensity = count == 5 ? ReadNumber(arguments[4], "INTENSITY", 100) : kDefaultIntensity;
   Refocus(lens, ComputeDepth(lens, left, right), left, focus, intensity, "focus.png");
 }

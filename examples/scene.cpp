@@ -46,11 +46,11 @@ void DrawPaving(cv::Mat& street) {
 }
 
 void DrawLights(cv::Mat& street) {
-  const cv::Scalar colours[] = {{205, 250, 255}, {255, 245, 225}, {170, 240, 255}};
+  const cv::Scalar colours[] = {{235, 255, 255}, {255, 255, 250}, {215, 255, 255}};
   for (int string = 0; string < 2; ++string) {
     for (int bulb = 0, x = 45 + 50 * string; x < kSize.width; ++bulb, x += 105) {
       const int y = 110 + 230 * string + cvRound(110 * std::abs(std::sin(x / 260.0 + string)));
-      cv::circle(street, {x, y}, 5, colours[bulb % 3], cv::FILLED, cv::LINE_AA);
+      cv::circle(street, {x, y}, 8, colours[bulb % 3], cv::FILLED, cv::LINE_AA);
     }
   }
 }
@@ -107,7 +107,9 @@ Scene DrawScene() {
   const cv::Mat vase = DrawVase(random, outline);
 
   const auto ofVase = [](int) { return kVaseDisparity; };
-  const auto ofStreet = [](int y) { return kFarDisparity + std::max(y - kHorizon, 0) * (kVaseDisparity - kFarDisparity) / 510; };
+  const auto ofStreet = [](int y) {
+    return kFarDisparity + std::max(y - kHorizon, 0) * (kVaseDisparity - kFarDisparity) / 510;
+  };
   cv::Mat right = SeenFromRight(left, ofStreet);
   SeenFromRight(vase, ofVase).copyTo(right, SeenFromRight(outline, ofVase));
   vase.copyTo(left, outline);

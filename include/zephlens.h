@@ -284,8 +284,8 @@ typedef struct VozirevParam {
 } VozirevParam;
 
 typedef struct SpotParam {
-  int32_t i32SpotA; /**< 0 to 5; at first 3. */
-  int32_t i32SpotB; /**< 0 to 255; at first 5. */
+  int32_t i32SpotA; /**< How far below white a light counts as a spot: 0 to 5, at first 3. */
+  int32_t i32SpotB; /**< How much a spot stands out: 0 to 255, at first 5. */
 } SpotParam;
 
 /** For VLM_ZEPH_SetVozirevEffectMode. Shaped spots combine with spin only. */
