@@ -1,4 +1,5 @@
-// Multiply-adds per second of the convolutions that segmentation nets are made of, on whatever device the driver offers.
+// Multiply-adds per second of the convolutions that segmentation nets are made of, on whatever device the driver
+// offers.
 #include <benchmark/benchmark.h>
 
 #include "nn/opencl/test_net.h"

@@ -1,10 +1,11 @@
 // Layers whose outputs are products of whole planes with weight rows, which mirror the planes texel by texel.
 
-// Of the texels `first`, `first` + `step`, ... of `planes` channels from `firstPlane` on.
-float dotProduct(INPUT_MAP in, int4 inSides, int firstPlane, int planes, WEIGHTS weights, int row, int first, int step) {
+// Of the texels `first`, `first` + `stride`, ... of `planes` channels from `firstPlane` on.
+float dotProduct(INPUT_MAP in, int4 inSides, int firstPlane, int planes, WEIGHTS weights, int row, int first,
+                 int stride) {
   const int texels = texelsOf(inSides);
   float4 sum = 0.0f;
-  for (int i = first; i < planes * inSides.y * texels; i += step) {
+  for (int i = first; i < planes * inSides.y * texels; i += stride) {
     const int x = i % texels * 4, y = i / texels % inSides.y, plane = firstPlane + i / texels / inSides.y;
     sum += readColumnsOr(0.0f, in, inSides, x, y, plane) * readWeights(weights, i, row);
   }
@@ -34,7 +35,9 @@ __kernel void qvKernelName(INPUT_MAP in, OUTPUT_MAP out, WEIGHTS weights, PARAME
   __local float4 shares[64];
   const int3 item = workItem();
   float values[4] = {0};
-  FOR_SHARE(row, item.y, 4, outputs) values[row & 3] = dotProduct(in, inSides, 0, inSides.z, weights, row, item.x, grid.x);
+  FOR_SHARE(row, item.y, 4, outputs) {
+    values[row & 3] = dotProduct(in, inSides, 0, inSides.z, weights, row, item.x, grid.x);
+  }
   const float4 sums = sumOverGroup(everyNth(values, 1), shares);
   if (item.x != 0) return;
   FOR_SHARE(row, item.y, 4, outputs) writeTexel(out, 0, 0, row, lane(sums, row & 3) + bias[row]);

@@ -89,9 +89,9 @@ float4 activate(float4 value, PARAMETERS slopes, int channel, float ceiling) {
 float4 sumOverGroup(float4 share, __local float4* shares) {
   const int item = get_local_id(0);
   shares[item] = share;
-  for (int distance = get_local_size(0) / 2; distance > 0; distance /= 2) {
+  for (int reach = get_local_size(0) / 2; reach > 0; reach /= 2) {
     barrier(CLK_LOCAL_MEM_FENCE);
-    if (item < distance) shares[item] += shares[item + distance];
+    if (item < reach) shares[item] += shares[item + reach];
   }
   return shares[item];
 }
@@ -126,7 +126,9 @@ bool isInside(int4 sides, int texel, int y, int channel) {
   return texel < texelsOf(sides) && y < sides.y && channel < sides.z;
 }
 
-#define FOR_SHARE(i, share, length, limit) for (int i = (share) * (length); i < min(((share) + 1) * (length), limit); ++i)
+#define FOR_SHARE(i, share, length, limit) \
+  for (int i = (share) * (length); i < min(((share) + 1) * (length), limit); ++i)
 #define FOR_EACH_ROW(y, channel) \
   FOR_SHARE(channel, tileIndex().z, CHANNELS, sides.z) FOR_SHARE(y, tileIndex().y, ROWS, sides.y)
-#define FOR_EACH_TEXEL(texel, y, channel) FOR_EACH_ROW(y, channel) FOR_SHARE(texel, tileIndex().x, TEXELS, texelsOf(sides))
+#define FOR_EACH_TEXEL(texel, y, channel) \
+  FOR_EACH_ROW(y, channel) FOR_SHARE(texel, tileIndex().x, TEXELS, texelsOf(sides))

@@ -1,17 +1,17 @@
-// The normalised exponential along the width, or else along the rows or channels that `step` points to.
+// The normalised exponential along the width, or else along the rows or channels that `axis` points to.
 
 #ifdef ALONG_WIDTH
 #define LENGTH texelsOf(sides)
 #define READ_PEERS(i) readColumnsOr(-FLT_MAX, in, sides, 4 * (i), y, channel)
 #else
-#define LENGTH (step.y ? sides.y : sides.z)
-#define READ_PEERS(i) readTexel(in, texel, step.y ? (i) : y, step.y ? channel : (i))
+#define LENGTH (axis.y ? sides.y : sides.z)
+#define READ_PEERS(i) readTexel(in, texel, axis.y ? (i) : y, axis.y ? channel : (i))
 #endif
 
 // For x at most `largest`. The limit keeps every step finite.
 float4 weightOf(float4 x, float4 largest) { return x > largest - 80.0f || x == largest ? exp(x - largest) : 0.0f; }
 
-__kernel void qvKernelName(INPUT_MAP in, OUTPUT_MAP out, int4 step, TILED) {
+__kernel void qvKernelName(INPUT_MAP in, OUTPUT_MAP out, int4 axis, TILED) {
   FOR_EACH_TEXEL(texel, y, channel) {
     float4 largest = -FLT_MAX, total = 0.0f;
     for (int i = 0; i < LENGTH; ++i) largest = max(largest, READ_PEERS(i));

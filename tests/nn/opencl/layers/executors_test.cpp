@@ -35,7 +35,7 @@ TEST_F(OpenClExecutors, RefuseWhatTheyHaveNoKernelFor) {
       {"depthwise 3 x 3 stride 3", QVRT_CL_ERR_DECONV, Filtered(kImage, Deconv{3, 3, 3, 1, 3})},
       {"fused pairs", QVRT_CL_ERR_DECONV, Filtered({4, 3, 3}, Deconv{2, 2, 2, 1, 2}, true)},
       {"unknown operation", QVRT_CL_ERR_ELTWISE, Chain({kImage, kImage}, {Sum{}}), {QVRT_LAYER_ELTWISE, 0, 3}},
-      {"sum of one", QVRT_CL_ERR_OPERAND, Layer(kImage, Clip{}), {QVRT_LAYER_ELTWISE, 0, 0}},
+      {"two coefficients for one input", QVRT_CL_ERR_OPERAND, Layer(kImage, Clip{}), {QVRT_LAYER_ELTWISE, 0, 0}},
       {"maximum of one", QVRT_CL_ERR_ELTWISE, Layer(kImage, Clip{}), {QVRT_LAYER_ELTWISE, 0, 4}},
       {"clip without limits", QVRT_CL_ERR_OPERAND, Chain({kImage, kImage}, {Sum{}}), {QVRT_LAYER_ELTWISE, 0, 6}},
       {"difference before a Relu", QVRT_CL_ERR_ELTWISE, Chain({kImage, kImage}, {Difference{}, Relu{}})},
