@@ -20,6 +20,12 @@ namespace zeph {
 using QvrtModelProto = std::span<const float>;
 using QvrtModelParam = std::span<const uint8_t>;
 
+/// A model that is compiled into the library.
+struct QvrtEmbeddedModel {
+  QvrtModelProto proto;
+  QvrtModelParam param;
+};
+
 enum QvrtLayerType : int32_t {
   QVRT_LAYER_BN = 0x5500,
   QVRT_LAYER_CONV = 0x5501,
