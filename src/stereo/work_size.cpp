@@ -49,7 +49,8 @@ int64_t GetStepBytes(uint32_t mode, int64_t height, int64_t width, Size working,
   const int64_t filters = std::max(Stereo_GetSpeckleWorkSize(columns, rows),
                                    Stereo_GetCheckRangeByPointsWorkSize(rows, columns, height, width, true));
   if (mode == STEREO_MODE_BLOCK) {
-    const int64_t blocks = Stereo_GetBlockMatchAWorkSize(kBlockWindow, width, kMaxDisparities);
+    // Over row ranges there are twice as many bands.
+    const int64_t blocks = 2 * Stereo_GetBlockMatchAWorkSize(kBlockWindow, width, kMaxDisparities);
     return std::max(filters, features.paddedImages + std::max(features.paddedImages, blocks));
   }
   return std::max({filters, features.perRow * rows + features.paddedImages, Stereo_GetCrossArmsWorkSize(columns, rows),

@@ -1,6 +1,7 @@
 #include "stereo/cost/cost_volume.h"
 
 #include "stereo/cost/cost_rows.h"
+#include "stereo/cost/gradient_features.h"
 #include "stereo/prepare/mirror.h"
 
 namespace zeph {
@@ -18,9 +19,19 @@ struct CostKind {
 constexpr CostKind kCostKinds[] = {
     {STEREO_COST_CENSUS, {4, 12, 24}, kCensus5x5Planes, false, Stereo_CensusTransform5x5, Stereo_CostHamming},
     {STEREO_COST_WIDE_CENSUS, {10, 40, 62}, kWideCensusPlanes, false, Stereo_CensusTransformWide, Stereo_CostHamming2},
-    {STEREO_COST_SOBEL, {8, 36, 62}, 1, true, nullptr, Stereo_CostAbsDiff},
-    {STEREO_COST_CENSUS_SOBEL, {20, 80, 158}, kCensus5x5Planes + 1, true, nullptr, Stereo_CostCensusSobel},
-    {STEREO_COST_GRADIENT_CENSUS, {8, 24, 48}, kGradientCensusPlanes, false, nullptr, Stereo_CostHamming2},
+    {STEREO_COST_SOBEL, {8, 36, 62}, 1, true, Stereo_DescribeBySobel, Stereo_CostAbsDiff},
+    {STEREO_COST_CENSUS_SOBEL,
+     {20, 80, 158},
+     kCensus5x5Planes + 1,
+     true,
+     Stereo_DescribeByCensusAndSobel,
+     Stereo_CostCensusSobel},
+    {STEREO_COST_GRADIENT_CENSUS,
+     {8, 24, 48},
+     kGradientCensusPlanes,
+     false,
+     Stereo_DescribeByGradientCensus,
+     Stereo_CostHamming2},
 };
 
 const CostKind* FindKind(uint32_t kind) {
@@ -32,7 +43,6 @@ Result ComputeCosts(TaskPool* pool, MemMgr* memory, ConstView<uint8_t> left, Con
                     RowRangeList leftRanges, const CostVolumeParam& param, CostVolume& costs) {
   const CostKind* kind = FindKind(param.kind);
   if (!kind) return PERR_INVALID_ARG;
-  if (!kind->describe) return PERR_UNSUPPORTED;
 
   // The search reaches beyond the rectangle on both sides. The strip is as much of that as the right image has.
   const int reachLeft = std::max(param.range.maxDisparity(), 0), reachRight = std::max(-param.range.minDisparity, 0);

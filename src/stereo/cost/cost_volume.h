@@ -23,7 +23,7 @@ struct CostVolumeParam {
 
 /// Fills a volume allocated for the range. Left column x is compared with column x - disparity of `rect`, which is
 /// where the left view lies inside `right`; features beyond the sides of `right` are mirrored. PERR_INVALID_ARG for an
-/// unknown kind, PERR_UNSUPPORTED for one that has no features here.
+/// unknown kind.
 Result Stereo_ComputeCostVolume(TaskPool* pool, MemMgr* memory, ConstView<uint8_t> left, ConstView<uint8_t> right,
                                 const Rect& rect, const CostVolumeParam& param, CostVolume& costs);
 

@@ -81,6 +81,12 @@ Result Stereo_RunMatcher(StereoMatcher& matcher, TaskPool* pool, const PlaneImag
   RETURN_IF_FAILED(matcher.results.allocate(size, matcher.memory));
   StereoRun run{matcher, pool, main, aux, cropRect ? *cropRect : Rect{0, 0, size.width, size.height}, fullRegion};
   switch (param.mode) {
+    case STEREO_MODE_BLOCK:
+      return Stereo_RunBlockPipeline(run);
+    case STEREO_MODE_CROSS:
+      return Stereo_RunCrossPipeline(run);
+    case STEREO_MODE_MULTI_SCALE:
+      return Stereo_RunMultiScalePipeline(run);
     case STEREO_MODE_SEMI_GLOBAL:
       return Stereo_RunSemiGlobalPipeline(run);
     default:

@@ -5,6 +5,9 @@
 
 namespace zeph {
 
+Result Stereo_RunBlockPipeline(StereoRun& run);
+Result Stereo_RunCrossPipeline(StereoRun& run);
+Result Stereo_RunMultiScalePipeline(StereoRun& run);
 Result Stereo_RunSemiGlobalPipeline(StereoRun& run);
 
 }  // namespace zeph
