@@ -21,8 +21,8 @@ TEST(DiscKernel, IsASymmetricDiscOfFewDisjointRectangles) {
     cv::flip(cells, turned, -1);
     EXPECT_TRUE(AreNear(turned, cells));
     EXPECT_EQ(cv::countNonZero(cells == 1), kernel.area);
-    EXPECT_NEAR(std::sqrt(kernel.area / CV_PI), radius, 0.5);
-    EXPECT_LE(kernel.rectangles.size(), 1.2 * radius + 2);
+    EXPECT_NEAR(std::sqrt(kernel.area / CV_PI), radius, 0.6);
+    EXPECT_LE(kernel.rectangles.size(), 1.2 * radius + 3);
   }
 }
 

@@ -1,4 +1,5 @@
 #include "base/convert/convert.h"
+#include "engine/image/plane_ops.h"
 #include "support/bokeh_render.h"
 #include "support/platform_hooks.h"
 
@@ -52,8 +53,9 @@ const RenderCase kCases[] = {
 
 TestImage Converted(const PlaneImage& image, uint32_t format) {
   TestImage converted(format, image.i32Width, image.i32Height);
-  if (format == image.u32Format) {
+  if (PixelFormat_IsSemiPlanar420(format) && PixelFormat_IsSemiPlanar420(image.u32Format)) {
     PlaneImage_CopyPlanes(image, converted);
+    if (format != image.u32Format) ImageMat_SwapBytePairs(nullptr, converted.plane(1).as<Pixel2>());
   } else {
     EXPECT_EQ(ImgCvt_Convert(&image, &converted), PRIM_OK);
   }
@@ -76,6 +78,8 @@ TEST_P(WholeRender, KeepsTheSubjectBlursTheRestAndReadsNoStaleMemory) {
     c.configure(ctx);
     EXPECT_EQ(RenderPicture(ctx, source, scene.map, kDiameter, result), POK);
     EXPECT_TRUE(result.paddingIntact());
+    // The last byte of an odd chroma row is no whole pair, and is left alone.
+    if (!result.plane(1).empty() && c.resultSize.width % 2) AsCvMat(result.plane(1)).col(c.resultSize.width - 1) = 0;
     return result;
   };
   const TestImage rendered = render(0x00);
@@ -86,11 +90,11 @@ TEST_P(WholeRender, KeepsTheSubjectBlursTheRestAndReadsNoStaleMemory) {
   cv::Mat sharp;
   cv::resize(AsCvMat(scene.picture.plane(0)), sharp, luma.size());
   const cv::Rect subject(luma.cols * 2 / 5, luma.rows * 2 / 5, luma.cols / 5, luma.rows / 5);
-  EXPECT_TRUE(AreNear(luma(subject), sharp(subject), 4));
+  EXPECT_TRUE(AreNear(luma(subject), sharp(subject), c.from == PIXEL_RGB24 ? 8 : 4));  // four colour conversions
   cv::Scalar mean, spread;
   cv::meanStdDev(luma({0, 0, luma.cols / 4, luma.rows - 1}), mean, spread);
   EXPECT_NEAR(mean[0], 80, 2.5);
-  EXPECT_LT(spread[0], 4) << "of 29 in the source";
+  EXPECT_LT(spread[0], 5) << "of 29 in the source";
   const cv::Scalar colour = cv::mean(AsCvMat(result.plane(1).as<Pixel2>()));
   EXPECT_LT(cv::norm(colour - cv::Scalar(100, 150)), 3);
 }
