@@ -132,7 +132,9 @@ typedef struct VersionInfo {
   const char* pLegalNotice;
 } VersionInfo;
 
-/** Creates a handle for one of the ZEPH_MODE_ values (else PERR_INVALID_ARG). After a failure `*handle` is null. */
+/** Creates a handle for one of the ZEPH_MODE_ values (else PERR_INVALID_ARG). After a failure `*handle` is null.
+ *  It loads the OpenCL driver for the portrait segmentation. Without a driver it still succeeds, and only
+ *  VLM_ZEPH_CalcDisparityData on a capture with a face fails, with -1. */
 ZEPH_API ZephResult VLM_ZEPH_Init(ZephHandle* handle, int32_t mode);
 
 /** As VLM_ZEPH_Init. Camera mode 2 corrects the main camera's lens distortion; see VLM_ZEPH_SetDistortionCoef. */
@@ -260,7 +262,8 @@ typedef struct DisparityData {
 
 /** Computes the depth of a pair that is all NV21 or all NV12, on a handle of a capture mode. PERR_GENERAL when the
  *  cameras are not set up. Once the handle has refocused a picture, a run that takes over four seconds ends with
- *  PERR_TIME_EXCEEDED. */
+ *  PERR_TIME_EXCEEDED. A capture with a face needs OpenCL, and gives -1 without it. The first such capture also builds
+ *  the device programs, which takes seconds unless the driver has them cached. */
 ZEPH_API ZephResult VLM_ZEPH_CalcDisparityData(ZephHandle handle, const PlaneImage* mainImage,
                                                const PlaneImage* auxImage, const FaceInfo* faces);
 
