@@ -50,8 +50,9 @@ Result AverageAreas(MemMgr* memory, ConstView<uint8_t> src, View<uint8_t> dst, i
     ForEachOverlap(down, y, [&](int row, float rowWeight) {
       for (int i = 0; i < dst.width; ++i) {
         float sum = 0;
-        ForEachOverlap(across, i / channels,
-                       [&](int column, float weight) { sum += src.at(column * channels + i % channels, row) * weight; });
+        ForEachOverlap(across, i / channels, [&](int column, float weight) {
+          sum += src.at(column * channels + i % channels, row) * weight;
+        });
         sums[i] += sum * rowWeight;
       }
     });
@@ -84,7 +85,8 @@ Result Interpolate(MemMgr* memory, ConstView<uint8_t> src, View<uint8_t> dst, in
       const Tap& tap = columns[i / channels];
       const auto weighted = [&](int row, int weight) {
         const uint8_t* samples = src.row(row) + i % channels;
-        const int sum = samples[tap.first * channels] * tap.firstWeight + samples[tap.second * channels] * tap.secondWeight;
+        const int sum =
+            samples[tap.first * channels] * tap.firstWeight + samples[tap.second * channels] * tap.secondWeight;
         return (sum >> 4) * weight >> 16;
       };
       dst.at(i, y) = SaturateCast<uint8_t>(

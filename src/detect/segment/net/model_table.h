@@ -17,9 +17,9 @@ struct SegModelGeometry {
 /// "floats" say how the inputs are handed over, the image being the first.
 enum SegModelKind : int32_t {
   SEG_KIND_TWO_STAGE = 1,
-  SEG_KIND_SUBJECT = 3,          ///< two stages, the second around the largest region
-  SEG_KIND_BYTES_B_AUX = 6,      ///< with mask B and the auxiliary plane
-  SEG_KIND_BYTES_A_B = 8,        ///< mask A, wherever it is an input, carries the result to the next call
+  SEG_KIND_SUBJECT = 3,      ///< two stages, the second around the largest region
+  SEG_KIND_BYTES_B_AUX = 6,  ///< with mask B and the auxiliary plane
+  SEG_KIND_BYTES_A_B = 8,    ///< mask A, wherever it is an input, carries the result to the next call
   SEG_KIND_BYTES_A_AUX = 9,
   SEG_KIND_BYTES_B = 11,
   SEG_KIND_BYTES_A = 15,

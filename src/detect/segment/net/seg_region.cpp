@@ -31,7 +31,9 @@ void SegRegion_UnionLabels(Parents& parents, Label a, Label b) {
 }
 
 Result LabelPixel(View<Label> labels, int x, int y, Parents& parents) {
-  const auto at = [&](int column, int row) { return labels.contains(column, row) ? labels.at(column, row) : kEdgeLabel; };
+  const auto at = [&](int column, int row) {
+    return labels.contains(column, row) ? labels.at(column, row) : kEdgeLabel;
+  };
   const Label below = y == labels.height - 1 ? kEdgeLabel : kBackgroundLabel;
   Label& label = labels.at(x, y);
   for (Label neighbour : {at(x - 1, y), at(x - 1, y - 1), at(x, y - 1), at(x + 1, y - 1), below}) {

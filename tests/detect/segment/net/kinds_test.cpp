@@ -63,8 +63,8 @@ class SegKinds : public OpenClTest {
     net->stage1Size = {50, 50};
     net->stage2Size = {62, 62};
     net->outputNames[1] = SegNet_Name("out");
-    net->net = MixingNet(net->stage1Size, {kColorFloats},
-                         {.outChannels = 2, .weights = {0, 0, 0, 20, 0, 0}, .bias = {10, 0}});
+    net->net =
+        MixingNet(net->stage1Size, {kColorFloats}, {.outChannels = 2, .weights = {0, 0, 0, 20, 0, 0}, .bias = {10, 0}});
     net->secondNet = MixingNet(net->stage2Size, {kColorFloats, kPlaneFloats}, {.weights = {0, 1, 0, 0}}, 1);
     return net;
   }

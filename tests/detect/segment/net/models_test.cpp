@@ -72,7 +72,8 @@ class SourceEvaluator {
           if (row < 0 || row >= size) continue;
           const double* source = in[i][row];
           double* sums = out[y];
-          for (int x = 0, column = tap % side - before; column < size && x < size / op.stride; ++x, column += op.stride) {
+          for (int x = 0, column = tap % side - before; column < size && x < size / op.stride;
+               ++x, column += op.stride) {
             if (column >= 0) sums[x] += weight * source[column];
           }
         }
@@ -87,7 +88,8 @@ class SourceEvaluator {
     cv::Mat1d out(in[0].size() * 2, net_.tensors[op.inputs[2]].values[0]);
     for (int y = 0; y < out.rows; ++y) {
       for (int x = 0; x < out.cols; ++x) {
-        for (size_t i = 0; i < in.size(); ++i) out(y, x) += in[i](y / 2, x / 2) * filter[(y % 2 * 2 + x % 2) * in.size() + i];
+        for (size_t i = 0; i < in.size(); ++i)
+          out(y, x) += in[i](y / 2, x / 2) * filter[(y % 2 * 2 + x % 2) * in.size() + i];
       }
     }
     return out;

@@ -18,7 +18,8 @@ TEST(SegRegion, AreaResizeIsOpenCvsButForTruncation) {
       ASSERT_EQ(SegResize_Area(nullptr, src, dst, channels), POK);
       cv::Mat expected;
       cv::resize(AsCvMat(src).reshape(channels), expected, {size.width, size.height}, 0, 0, cv::INTER_AREA);
-      EXPECT_TRUE(AreNear(AsCvMat(dst), expected.reshape(1), size == sizes[0] ? 0 : 1)) << size.width;
+      const bool exact = size == sizes[0] && channels != 2;  // there OpenCV rounds a halving to even
+      EXPECT_TRUE(AreNear(AsCvMat(dst), expected.reshape(1), exact ? 0 : 1)) << size.width;
       EXPECT_TRUE(dst.paddingIntact());
     }
   }
