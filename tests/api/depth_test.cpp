@@ -5,6 +5,7 @@
 
 #include "support/calibration_blob.h"
 #include "support/handle.h"
+#include "support/no_opencl.h"
 #include "support/painted_model.h"
 #include "support/platform_hooks.h"
 #include "support/scene_renderer.h"
@@ -117,6 +118,22 @@ TEST(Depth, RefusesBadInputAndMissingSetUp) {
       EXPECT_NE(VLM_ZEPH_CalcDisparityData(handle, &tiny, &tiny, &info), POK);
   }
   EXPECT_EQ(Capture(handle, frames, noFaces), POK);
+}
+
+TEST(Depth, OnlyACaptureWithAFaceNeedsOpenCl) {
+  const StereoFrames frames = RenderStereoScene(ColouredCards(kSmallFrame, 0));
+  const Rect face{200, 100, 280, 180};
+  const int32_t upright = 1;
+  const auto captureBoth = [&] {
+    const Handle handle;
+    SetUpCameras(handle, kSmallFrame, 0);
+    const Result withFace = Capture(handle, frames, {0, &face, &upright, 1});
+    EXPECT_EQ(Capture(handle, frames, {0}), POK);
+    return withFace;
+  };
+  EXPECT_EQ(captureBoth(), POK);
+  const NoOpenClDriver noDriver;
+  EXPECT_EQ(captureBoth(), -1);
 }
 
 TEST(Depth, FacesAreFilteredAndDoNotOutliveTheirCapture) {

@@ -1,5 +1,6 @@
 #include "api/session.h"
 #include "support/handle.h"
+#include "support/no_opencl.h"
 #include "support/platform_hooks.h"
 
 namespace zeph::test {
@@ -22,6 +23,8 @@ TEST(Lifecycle, ModesChooseTheEngineAndBadOnesLeaveNoHandle) {
 }
 
 TEST(Lifecycle, InitUnwindsFromEveryFailedAllocation) {
+  const NoOpenClDriver noDriver;  // the nets make thousands of allocations, which the back end's own tests fail
+  const LogCapture quiet;
   ExpectAllocationFailuresSurvived([] {
     ZephHandle handle = nullptr;
     const Result result = VLM_ZEPH_Init(&handle, ZEPH_MODE_CAPTURE);

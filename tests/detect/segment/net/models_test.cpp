@@ -6,9 +6,7 @@
 
 #include "detect/segment/seg_net.h"
 #include "model/embed.h"
-#include "platform/opencl_driver.h"
 #include "support/images.h"
-#include "support/platform_hooks.h"
 #include "tflite/reader.h"
 
 namespace zeph::test {
@@ -147,18 +145,6 @@ TEST(HandMaskNet, RunsUnderAnyIdOfItsSize) {
   EXPECT_EQ(net->modelId, kHandSegModelId);
   cv::Mat1b mask(288, 288);
   EXPECT_EQ(Process(*net, DrawnBust(288), mask), POK);
-}
-
-TEST(PortraitNet, WithoutADriverOnlyProcessingFails) {
-  const LogCapture quiet;
-  const OclDynamicLoader nothing = {[](const char*, int) -> void* { return nullptr; }};
-  qvOclSetDynamicLoader(&nothing);
-  const ScopeExit restore([] { qvOclSetDynamicLoader(nullptr); });
-  Owned<SegNetCtx> net;
-  ASSERT_EQ(SegNet_Create(nullptr, kPortraitSegModelId, SegNet_GetModel12Loader(), net), POK);
-  cv::Mat1b mask(320, 320, uint8_t{7});
-  EXPECT_EQ(Process(*net, DrawnBust(320), mask), kSegNetUnavailable);
-  EXPECT_EQ(cv::countNonZero(mask != 7), 0);
 }
 
 }  // namespace
