@@ -21,6 +21,10 @@ extern "C" {
 
 [[gnu::visibility("default")]] const char* __lsan_default_options() { return "print_suppressions=0"; }
 
+/// The compiler replaces the signal stack of the thread that first builds a program. When that is a worker, the
+/// sanitizer would try to unmap the replacement as its own.
+[[gnu::visibility("default")]] const char* __asan_default_options() { return "use_sigaltstack=0"; }
+
 /// They are not instrumented, so the sanitizer sees only part of their synchronisation.
 [[gnu::visibility("default")]] const char* __tsan_default_suppressions() {
   return "race:libpocl\nrace:libLLVM\nrace:libclang-cpp\ndeadlock:libpocl\nmutex:libpocl\n";
