@@ -44,8 +44,10 @@ TEST(DiscKernel, ListsFollowTheDiameter) {
 
 TEST(BokehShape, IsCentredOnItsBalanceRowAndCutIntoKernels) {
   cv::Mat shape = cv::Mat::zeros(21, 21, CV_8U), centred = shape.clone();
-  shape({0, 1, 8, 5}) = shape({12, 1, 3, 5}) = 255;
-  centred({0, 8, 8, 5}) = centred({12, 8, 3, 5}) = 255;
+  for (const cv::Rect part : {cv::Rect{0, 1, 8, 5}, {12, 1, 3, 5}}) {
+    shape(part) = 255;
+    centred(part + cv::Point(0, 7)) = 255;
+  }
   StageContext ctx({16, 12}, nullptr, kRenderPathGather);
   ASSERT_EQ(Vozirev_SetShapeImage(ctx, AsView(shape)), POK);
   EXPECT_TRUE(AreNear(AsCvMat(ctx.shapeImage.view()), centred));
