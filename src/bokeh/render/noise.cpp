@@ -130,7 +130,7 @@ ZEPH_VECTORISED void AddWhereOpen(const uint8_t* a, const uint8_t* b, int limit,
     const bool open = (edges[pair] != 0) | (levels[pair] >= openLevel);
     for (int i = 0; i < 2; ++i) {
       const int x = 2 * pair + i, difference = a[x] - b[x];
-      dst[x] = SaturateCast<uint8_t>(dst[x] + (open & (std::abs(difference) <= limit) ? difference : 0));
+      dst[x] = SaturateCast<uint8_t>(dst[x] + ((open & (std::abs(difference) <= limit)) ? difference : 0));
     }
   }
 }

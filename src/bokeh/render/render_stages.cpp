@@ -38,7 +38,7 @@ void Vozirev_BuildFocusBoundaryMask(const VozirevContext& ctx, ConstView<uint8_t
   const auto leastJump = static_cast<int16_t>(std::max({3.0, 0.5 * ctx.inFocusLevel, 3 * step + 0.5}));
   const auto nearlySharp = static_cast<int16_t>(std::max(1.0f, static_cast<float>(ctx.inFocusLevel) + step));
   const auto mark = [=](uint8_t level, uint8_t least) {
-    return (static_cast<int16_t>(level - least) > leastJump) & (least < nearlySharp) ? 255 : 0;
+    return ((static_cast<int16_t>(level - least) > leastJump) & (least < nearlySharp)) ? 255 : 0;
   };
   Pointwise_Apply(ctx.pool, boundary.size(), boundary, mark, ctx.levelMap.view(), eroded);
 }

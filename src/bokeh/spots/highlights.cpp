@@ -139,7 +139,7 @@ Result Vozirev_SpotMapAtWork(const VozirevContext& ctx) {
   RETURN_IF_FAILED(ImageMat_DilateRect7(ctx.pool, ctx.gateMap, zone));
   BoostZone(ctx, ctx.work.luma, zone);
   const auto widen = [](uint8_t gate, uint8_t weight, uint8_t inZone) {
-    return (inZone != 0) & (weight != 0) ? kSpotRegionMark : gate;
+    return ((inZone != 0) & (weight != 0)) ? kSpotRegionMark : gate;
   };
   Pointwise_Apply(ctx.pool, zone.size(), ctx.gateMap, widen, ctx.gateMap.view(), ctx.highlightMap.view(), zone.view());
   return POK;

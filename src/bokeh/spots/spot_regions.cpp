@@ -62,7 +62,7 @@ Result Vozirev_KeepSpotRegions(View<uint8_t> mask, int maxArea, float maxAspect,
 void Vozirev_AndSpotRegions(TaskPool* pool, View<uint8_t> highlight, ConstView<uint8_t> maskA,
                             ConstView<uint8_t> maskB) {
   const auto keep = [](uint8_t weight, uint8_t a, uint8_t b) {
-    return (a == kSpotRegionMark) & (b == kSpotRegionMark) ? weight : uint8_t{0};
+    return ((a == kSpotRegionMark) & (b == kSpotRegionMark)) ? weight : uint8_t{0};
   };
   Pointwise_Apply(pool, highlight.size(), highlight, keep, highlight, maskA, maskB);
 }
@@ -93,7 +93,7 @@ Result Vozirev_FilterArtSpots(TaskPool* pool, MemMgr* memory, View<uint8_t> high
   RETURN_IF_FAILED(Vozirev_KeepSpotRegions(regions, maxArea, kSpotMaxAspect, kArtMinFill));
 
   const auto dim = [](uint8_t weight, uint8_t region) {
-    return (weight != 0) & (region != kSpotRegionMark) ? kArtDimWeight : weight;
+    return ((weight != 0) & (region != kSpotRegionMark)) ? kArtDimWeight : weight;
   };
   Pointwise_Apply(pool, highlight.size(), highlight, dim, highlight, regions.view());
   return POK;
