@@ -288,7 +288,7 @@ typedef struct VozirevParam {
 
 typedef struct SpotParam {
   int32_t i32SpotA; /**< How far below white a light counts as a spot: 0 to 5, at first 3. */
-  int32_t i32SpotB; /**< How much a spot stands out: 0 to 255, at first 5. */
+  int32_t i32SpotB; /**< How much a spot stands out: 0 to 255; at first 5, too little to draw discs. Try 128. */
 } SpotParam;
 
 /** For VLM_ZEPH_SetVozirevEffectMode. Shaped spots combine with spin only. */
@@ -324,7 +324,7 @@ ZEPH_API ZephResult VLM_ZEPH_SetRealBlurParam(ZephHandle handle, int32_t first, 
 /** Tunes the light spots. */
 ZEPH_API ZephResult VLM_ZEPH_SetSpotParam(ZephHandle handle, const SpotParam* param);
 
-/** Non-zero lets coloured lights become spots too. */
+/** Non-zero paints spots in the brightness of their light. Under bokeh type 1, coloured lights become spots too. */
 ZEPH_API ZephResult VLM_ZEPH_SetColorSpotable(ZephHandle handle, int64_t enable);
 
 /** Type 1 selects the render path of the strong modes in every mode. */
