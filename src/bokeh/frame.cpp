@@ -8,19 +8,11 @@ namespace zeph {
 namespace {
 
 template <typename T>
-ImageMat HeaderOver(ConstView<T> plane) {
-  ImageMat mat;
-  ImageMat_InitWithData(mat, const_cast<T*>(plane.data), plane.width, plane.height, static_cast<int>(plane.pitch),
-                        ImageMatType_Make(IMD_U8, sizeof(T)));
-  return mat;
-}
-
-template <typename T>
 Result ResizeBilinear(TaskPool* pool, MemMgr* memory, ConstView<T> src, View<T> dst) {
   ResizeTables tables;
   RETURN_IF_FAILED(ImageMat_BuildResizeTables(memory, src.size(), sizeof(T), dst.size(), tables));
-  ImageMat resized = HeaderOver<T>(dst);
-  return ImageMat_ResizeBilinearU8(pool, HeaderOver(src), resized, tables);
+  ImageMat resized = ImageMat_HeaderOver(dst);
+  return ImageMat_ResizeBilinearU8(pool, ImageMat_HeaderOver(src), resized, tables);
 }
 
 }  // namespace

@@ -11,19 +11,17 @@
 #include "base/task_pool.h"
 #include "base/view.h"
 #include "engine/context/box_list.h"
+#include "engine/image/confidence.h"
 #include "engine/image/image_mat.h"
 
 namespace zeph {
 
 struct GuideGrid;
 
-/// Confidences are Q14 weights against the smoothness term of the grid solve.
-inline constexpr int32_t kFullConfidence = 16384;
-
 /// What the matcher leaves. All planes have one size, of at most 65535 pixels a side.
 struct RefineMaps {
-  View<uint8_t> disparity;  ///< small is near; 0 is a hole
-  View<int32_t> confidence;
+  View<uint8_t> disparity;     ///< small is near; 0 is a hole
+  View<int32_t> confidence;    ///< Q14 weights against the smoothness term of the grid solve
   View<uint8_t> sideA;         ///< a second opinion on the scale of `disparity`
   ConstView<uint8_t> sideB;    ///< grows with the texture that the matcher had
   View<uint8_t> subjectMarks;  ///< written by DispRefine_BuildSubjectMask; read only when a NarrowFlags member is set

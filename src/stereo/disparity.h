@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/owners.h"
+#include "engine/image/confidence.h"
 #include "stereo/stereo.h"
 
 namespace zeph {
@@ -38,9 +39,6 @@ struct DisparityBounds {
   constexpr bool contains(int q4) const { return q4 >= low && q4 <= high; }
   bool operator==(const DisparityBounds&) const = default;
 };
-
-/// Confidences are Q14.
-inline constexpr int kFullConfidence = 16384;
 
 /// What a matching yields at its working size.
 struct StereoWorkingMaps {

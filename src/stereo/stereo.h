@@ -77,7 +77,7 @@ struct StereoStageOutput {
 Result Stereo_SetMatchParams(StereoMatchParam* param, int32_t mode);
 
 /// The range that Stereo_CalcDisparity searches for a pair of hints: from 15 pixels below the smallest disparity seen
-/// (but from -60 to 0 at the least), and 32 to 128 disparities in steps of 16.
+/// (but never below -60, nor above 0), and 32 to 128 disparities in steps of 16.
 DisparityRange Stereo_GetSearchRange(int32_t minDisparityHint, int32_t rangeHint);
 
 /// The bytes that a matching may take from its memory manager. PERR_INVALID_ARG for a null pointer, and with a count of

@@ -63,13 +63,6 @@ PlaneImage AsImage(const View<T>& plane) {
   return image;
 }
 
-ImageMat AsMat(ConstView<uint8_t> plane) {
-  ImageMat mat;
-  ImageMat_InitWithData(mat, const_cast<uint8_t*>(plane.data), plane.width, plane.height, static_cast<int>(plane.pitch),
-                        IMT_U8C1);
-  return mat;
-}
-
 template <typename T>
 Result WarpOntoZeros(TaskPool* pool, ConstView<T> src, View<T> dst, const Mat3D& homography, WarpSampling sampling) {
   View_Fill(dst, 0);
@@ -113,8 +106,9 @@ Result Rectify_WarpGrayPadded(TaskPool* pool, MemMgr* memory, ConstView<uint8_t>
 
   Plane<uint8_t> padded;
   RETURN_IF_FAILED(padded.allocate({static_cast<int>(width), static_cast<int>(height)}, memory));
-  ImageMat paddedMat = AsMat(padded);
-  RETURN_IF_FAILED(ImageMat_CopyMakeBorder(AsMat(src), paddedMat, margin, margin, margin, margin, border, borderValue));
+  ImageMat paddedMat = ImageMat_HeaderOver(padded.view());
+  RETURN_IF_FAILED(ImageMat_CopyMakeBorder(ImageMat_HeaderOver(src), paddedMat, margin, margin, margin, margin, border,
+                                           borderValue));
   const View<uint8_t> inner = padded.crop({margin, margin, margin + src.width, margin + src.height});
   return Rectify_WarpPerspective(pool, AsImage(inner), AsImage(dst), homography, WarpSampling::kBilinear,
                                  {margin, margin, margin, margin});

@@ -13,6 +13,7 @@ namespace {
 constexpr double kToneGain = 1.6;
 constexpr double kToneWhiteLevel = 224;
 constexpr FaceMargins kHeadMargins{0.65f, 0.65f, 0.8f, 0.4f};
+constexpr int kHeadBorder = 4;  // pixels
 constexpr uint8_t kHeadMark = 128;
 
 /// Dark parts of the person are raised to 3/16 of the mask first.
@@ -22,7 +23,7 @@ constexpr int Blend(int guide, int mask) { return (std::max(mask * 3 >> 4, guide
 /// beyond the head's box.
 Result MarkHead(ConstView<uint8_t> mask, const Rect& face, int32_t faceCode, Plane<uint8_t>& marks) {
   RETURN_IF_FAILED(marks.allocateZeroed(mask.size()));
-  const Rect head = ExpandFaceRect(face, faceCode, kHeadMargins, 0, mask.size()).box;
+  const Rect head = ExpandFaceRect(face, faceCode, kHeadMargins, kHeadBorder, mask.size()).bordered;
   if (!Rect_IsEmpty(head)) ImageMat_ThresholdAbove(nullptr, mask.crop(head), marks.crop(head), 0);
   const Point centre{(face.left + face.right) >> 1, (face.top + face.bottom) >> 1};
   if (!marks.contains(centre.x, centre.y)) return POK;

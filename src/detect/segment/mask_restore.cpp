@@ -28,8 +28,7 @@ Result TurnMaskInto(const ImageMat& src, ImageMat& dst, int angle) {
 Result StretchMask(TaskPool* pool, const ImageMat& src, View<uint8_t> dst) {
   ResizeTables tables;
   RETURN_IF_FAILED(ImageMat_BuildResizeTables(nullptr, src.size(), 1, dst.size(), tables));
-  ImageMat target;
-  ImageMat_InitWithData(target, dst.data, dst.width, dst.height, static_cast<int>(dst.pitch), IMT_U8C1);
+  ImageMat target = ImageMat_HeaderOver(dst);
   return ImageMat_ResizeBilinearU8(pool, src, target, tables);
 }
 

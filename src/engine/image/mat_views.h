@@ -20,6 +20,16 @@ void PlaneImage_InitNV21(PlaneImage& image, ConstView<uint8_t> luma, ConstView<u
 /// the element size, leaves it empty. The status stays as it is.
 void ImageMat_InitWithData(ImageMat& mat, void* data, int cols, int rows, int step, ImageMatType type);
 
+/// A header over a plane of pixels made of bytes, one channel each. Over a constant plane it must only be read.
+template <typename T>
+ImageMat ImageMat_HeaderOver(View<T> plane) {
+  static_assert(alignof(T) == 1);
+  ImageMat mat;
+  ImageMat_InitWithData(mat, const_cast<std::remove_const_t<T>*>(plane.data), plane.width, plane.height,
+                        static_cast<int>(plane.pitch), ImageMatType_Make(IMD_U8, sizeof(T)));
+  return mat;
+}
+
 /// Makes `dst`, which may be `src`, share a rectangle of `src`. One that is empty or reaches outside leaves `dst`
 /// empty. The status stays as it is.
 void ImageMat_InitRoi(ImageMat& dst, const ImageMat& src, int x, int y, int width, int height);

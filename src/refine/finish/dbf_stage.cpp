@@ -49,9 +49,7 @@ Result FilterByMedian(TaskPool* pool, View<uint8_t> disparity, const HandList& h
 }
 
 Result SmoothWithinEdges(TaskPool* pool, MemMgr* memory, View<uint8_t> disparity) {
-  ImageMat mat;
-  ImageMat_InitWithData(mat, disparity.data, disparity.width, disparity.height, static_cast<int>(disparity.pitch),
-                        IMT_U8C1);
+  ImageMat mat = ImageMat_HeaderOver(disparity);
   return DomainTransform_Filter(pool, mat, 1, memory, kSigmaPixels, kSigmaLevels);
 }
 

@@ -27,20 +27,12 @@ struct SmallInputs {
 };
 
 template <typename T>
-ImageMat AsMat(View<T> plane) {
-  ImageMat mat;
-  ImageMat_InitWithData(mat, const_cast<std::remove_const_t<T>*>(plane.data), plane.width, plane.height,
-                        static_cast<int>(plane.pitch), ImageMatType_Make(IMD_U8, sizeof(T)));
-  return mat;
-}
-
-template <typename T>
 Result ResizeBilinear(TaskPool* pool, ConstView<std::type_identity_t<T>> src, Size size, Plane<T>& dst) {
   ResizeTables tables;
   RETURN_IF_FAILED(ImageMat_BuildResizeTables(nullptr, src.size(), sizeof(T), size, tables));
   RETURN_IF_FAILED(dst.allocate(size));
-  ImageMat target = AsMat(dst.view());
-  return ImageMat_ResizeBilinearU8(pool, AsMat(src), target, tables);
+  ImageMat target = ImageMat_HeaderOver(dst.view());
+  return ImageMat_ResizeBilinearU8(pool, ImageMat_HeaderOver(src), target, tables);
 }
 
 Result DispRefine_ResizeToGridInputs(TaskPool* pool, const RefineMaps& maps, const RefineScene& scene,
@@ -57,8 +49,8 @@ Result DispRefine_ResizeToGridInputs(TaskPool* pool, const RefineMaps& maps, con
   RETURN_IF_FAILED(ImageMat_BuildResizeTables(nullptr, full, 1, size, tables));
   RETURN_IF_FAILED(small.disparity.allocate(size));
   RETURN_IF_FAILED(small.confidence.allocate(size));
-  ImageMat target = AsMat(small.disparity.view());
-  RETURN_IF_FAILED(ImageMat_ResizeNearestU8(pool, AsMat(maps.disparity), target, tables));
+  ImageMat target = ImageMat_HeaderOver(small.disparity.view());
+  RETURN_IF_FAILED(ImageMat_ResizeNearestU8(pool, ImageMat_HeaderOver(maps.disparity), target, tables));
   return ImgPlane_ResizeNearest32(pool, maps.confidence, small.confidence, tables);
 }
 

@@ -105,8 +105,8 @@ TEST(Guide, OnlyASingleFacesHeadCountsAsBackground) {
     View_Fill(guide, 20);
     ASSERT_EQ(BlendGuideWithSegMask(guide, mask, {faces.data(), codes.data(), count}), POK);
     EXPECT_EQ(guide.at(5, 50), 10);
-    EXPECT_EQ(guide.at(50, 47), count == 1 ? 10 : 150);
-    EXPECT_EQ(guide.at(50, 48), 150);
+    EXPECT_EQ(guide.at(50, 51), count == 1 ? 10 : 150);
+    EXPECT_EQ(guide.at(50, 52), 150);
   }
 }
 
