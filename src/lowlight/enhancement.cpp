@@ -7,6 +7,7 @@
 #include "lowlight/common/statistics.h"
 #include "lowlight/enhancer.h"
 #include "lowlight/fore_mask.h"
+#include "lowlight/fusion/run.h"
 #include "lowlight/fusion/state.h"
 #include "lowlight/pre_filter.h"
 #include "lowlight/reprocess/reprocess.h"
@@ -59,7 +60,7 @@ Result Fuse(Run& run) {
                                       run.param.lImagePreKernelSize_Y, run.luma()));
   RETURN_IF_FAILED(Fusion_InitState(&run.fusion));
   RETURN_IF_FAILED(Fusion_SetStateFromParam(&run.fusion, &run.param));
-  return PERR_UNSUPPORTED;  // Fusion_Run is not built yet
+  return Fusion_Run(&run.context, run.pool, &run.frames, &run.output, &run.fusion);
 }
 
 /// A copy of the luma as it stands, if the re-processing will need it as its guide.

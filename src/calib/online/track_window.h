@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/filter/scharr.h"
 #include "calib/online/tracker.h"
-#include "engine/image/scharr.h"
 
 namespace zeph {
 

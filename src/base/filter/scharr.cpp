@@ -1,4 +1,4 @@
-#include "engine/image/scharr.h"
+#include "base/filter/scharr.h"
 
 #include "base/border.h"
 #include "base/vectorised.h"
