@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "api/debug/dumps.h"
+#include "api/hand_detection.h"
 #include "api/logging.h"
 #include "base/numeric.h"
 #include "engine/drivers/calibration_setup.h"
@@ -166,7 +167,8 @@ Result VLM_ZEPH_CalcDisparityData_Inter(VozirevSession& session, const PlaneImag
   }
   ZEPH_SetCaptureFlags(session);
   DropFacesOutside(metadata, size);
-  const DisparityParam param = DescribeCapture(metadata);
+  DisparityParam param = DescribeCapture(metadata);
+  if (param.handParam.empty()) DoHandDetection(session, main, param);
   session.bSmallFace = HasOnlySmallFaces(param.faceParam, size);
   if (dumpFolder) ZEPH_DumpDisparityInputs({dumpFolder, session.llCalcTime}, main, aux, metadata, session);
   return RunDriver(session.hEnhancer.get(), main, aux, param);

@@ -1,6 +1,7 @@
 // Creation, reset and destruction of a handle; the version and the project id.
 #include "engine/context/lifecycle.h"
 
+#include "api/hand_detection.h"
 #include "api/logging.h"
 #include "api/lowlight/enhancement.h"
 #include "api/session.h"
@@ -59,6 +60,7 @@ void ConfigureStrongBlur(EngineContext* engine) {
 
 Result CreateEngines(VozirevSession& session) {
   RETURN_IF_FAILED(CreateCoreEngine(session));
+  InitHandDetection(session);
   RETURN_IF_FAILED(CreateHandSegmentation(session.hEnhancer.get()));
   if (const Result result = ZEPH_InitHLowligth(session); result != POK) {
     LogLevel2("Lowlight_Imp:: InitHLowligth failed = %ld", result);
@@ -72,6 +74,7 @@ Result CreateEngines(VozirevSession& session) {
 /// The engines go first, in the order in which their log lines are expected; the record's buffers go with it.
 void ReleaseEngines(VozirevSession& session) {
   if (session.hEnhancer) Framed(kSpineSource, "VLMZPH_Uninit", [&] { session.hEnhancer.reset(); });
+  UnInitHandDetection(session);
   session.pLowLightParam.reset();
   session.hLowLight.reset();
   if (!session.mDepthMapScreen.empty()) LogLevel2("VLM_ZEPH_Uninit mDepthMapScreen");

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/owners.h"
+#include "detect/hand/hand_detector.h"
 #include "engine/context/engine_context.h"
 #include "engine/image/owned_image.h"
 #include "zephlens.h"
@@ -117,6 +118,8 @@ struct VozirevSession : zeph::CameraSetup, zeph::DepthCameraSetup, zeph::Capture
   int64_t llInitTime = 0;  ///< wall-clock milliseconds; it stamps the debug dumps
 
   zeph::Owned<zeph::EngineContext> hEnhancer;
+  zeph::HandDetEngine* hHandEngine = nullptr;  ///< ended by UnInitHandDetection
+  zeph::HandDetResult stHandResult;
   zeph::Owned<zeph::LowLightContext> hLowLight;
   zeph::Owned<zeph::LowLightParam> pLowLightParam;  ///< rebuilt by every enhancement
 
