@@ -5,6 +5,7 @@
 
 #include "api/debug/dumps.h"
 #include "api/hand_detection.h"
+#include "api/detect/body_detection.h"
 #include "api/logging.h"
 #include "base/numeric.h"
 #include "engine/drivers/calibration_setup.h"
@@ -114,6 +115,18 @@ DisparityParam DescribeCapture(const CaptureMetadata& metadata) {
   return param;
 }
 
+/// A failed detection finds nobody.
+BodyList DetectBodies(VozirevSession& session, const PlaneImage& main) {
+  if (session.pBodyDetector->DoDetection(main, session.i32RollDegree) != POK) return {};
+  const BodyDetResult& found = session.pBodyDetector->result();
+  for (int i = 0; i < found.count; ++i) {
+    const Rect& body = found.rects[i];
+    LogLevel2("sdkDisparityParam.bodyParam.prtBody[%d,%d,%d,%d],BodyScores [%f]", body.left, body.top, body.right,
+              body.bottom, found.scores[i]);
+  }
+  return {found.rects.data(), found.scores.data(), found.count};
+}
+
 int32_t ZEPH_MaxFaceArea(const FaceList& faces) {
   int64_t largest = faces.empty() ? kAreaWithoutFace : 0;
   for (const Rect& face : faces.boxes()) largest = std::max(largest, int64_t{Rect_Width(face)} * Rect_Height(face));
@@ -169,6 +182,7 @@ Result VLM_ZEPH_CalcDisparityData_Inter(VozirevSession& session, const PlaneImag
   DropFacesOutside(metadata, size);
   DisparityParam param = DescribeCapture(metadata);
   if (param.handParam.empty()) DoHandDetection(session, main, param);
+  param.bodyParam = DetectBodies(session, main);
   session.bSmallFace = HasOnlySmallFaces(param.faceParam, size);
   if (dumpFolder) ZEPH_DumpDisparityInputs({dumpFolder, session.llCalcTime}, main, aux, metadata, session);
   return RunDriver(session.hEnhancer.get(), main, aux, param);

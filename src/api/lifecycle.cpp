@@ -2,6 +2,7 @@
 #include "engine/context/lifecycle.h"
 
 #include "api/hand_detection.h"
+#include "api/detect/body_detection.h"
 #include "api/logging.h"
 #include "api/lowlight/enhancement.h"
 #include "api/session.h"
@@ -50,6 +51,13 @@ Result CreateHandSegmentation(EngineContext* engine) {
   return result;
 }
 
+Result CreateBodyDetector(VozirevSession& session) {
+  session.pBodyDetector = MakeOwned<Bodydetection_Imp>();
+  const Result result = session.pBodyDetector->Init();
+  if (result != POK) LogLevel2("Bodydetection_Imp:: Init failed = %ld", result);
+  return result;
+}
+
 void ConfigureStrongBlur(EngineContext* engine) {
   VLMZPH_SetMaxBlurLevel(engine, kStrongMaxBlurLevel);
   LogLevel2("VLMZPH_SetMaxBlurLevel:: Maxlevel = %d", kStrongMaxBlurLevel);
@@ -62,6 +70,7 @@ Result CreateEngines(VozirevSession& session) {
   RETURN_IF_FAILED(CreateCoreEngine(session));
   InitHandDetection(session);
   RETURN_IF_FAILED(CreateHandSegmentation(session.hEnhancer.get()));
+  RETURN_IF_FAILED(CreateBodyDetector(session));
   if (const Result result = ZEPH_InitHLowligth(session); result != POK) {
     LogLevel2("Lowlight_Imp:: InitHLowligth failed = %ld", result);
     return result;
@@ -77,6 +86,7 @@ void ReleaseEngines(VozirevSession& session) {
   UnInitHandDetection(session);
   session.pLowLightParam.reset();
   session.hLowLight.reset();
+  session.pBodyDetector.reset();
   if (!session.mDepthMapScreen.empty()) LogLevel2("VLM_ZEPH_Uninit mDepthMapScreen");
 }
 

@@ -12,6 +12,7 @@
 
 namespace zeph {
 
+class Bodydetection_Imp;
 struct LsHandle;
 struct LowLightContext;
 struct LowLightParam;
@@ -120,6 +121,7 @@ struct VozirevSession : zeph::CameraSetup, zeph::DepthCameraSetup, zeph::Capture
   zeph::Owned<zeph::EngineContext> hEnhancer;
   zeph::HandDetEngine* hHandEngine = nullptr;  ///< ended by UnInitHandDetection
   zeph::HandDetResult stHandResult;
+  zeph::Owned<zeph::Bodydetection_Imp> pBodyDetector;
   zeph::Owned<zeph::LowLightContext> hLowLight;
   zeph::Owned<zeph::LowLightParam> pLowLightParam;  ///< rebuilt by every enhancement
 

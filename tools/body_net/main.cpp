@@ -35,6 +35,7 @@ class HeadBuilder {
     Conv conv = filled({.outChannels = kPredictedValues}, in);
     conv.bias[kBodyWidth] += std::log(kUnitSize / static_cast<float>(head.anchors[0].width));
     conv.bias[kBodyHeight] += std::log(kUnitSize / static_cast<float>(head.anchors[0].height));
+    if (!BODY_NET_TRAINED) conv.weights = conv.bias = {};  // every slot stays silent
     conv.outChannels = kBodyHeadChannels;
     conv.weights.resize(kBodyHeadChannels * kHeadWidth);
     conv.bias.resize(kBodyHeadChannels, kNeverLogit);
