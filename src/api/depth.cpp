@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "api/debug/dumps.h"
-#include "api/hand_detection.h"
 #include "api/detect/body_detection.h"
+#include "api/hand_detection.h"
 #include "api/logging.h"
 #include "base/numeric.h"
 #include "engine/drivers/calibration_setup.h"

@@ -1,8 +1,8 @@
 // Creation, reset and destruction of a handle; the version and the project id.
 #include "engine/context/lifecycle.h"
 
-#include "api/hand_detection.h"
 #include "api/detect/body_detection.h"
+#include "api/hand_detection.h"
 #include "api/logging.h"
 #include "api/lowlight/enhancement.h"
 #include "api/session.h"

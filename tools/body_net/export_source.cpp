@@ -26,7 +26,8 @@ void WriteNet(std::ostream& out, const zeph::tflite::Net& net) {
   out << "],\"operators\":[";
   for (const auto& op : net.operators) {
     out << (&op == net.operators.data() ? "" : ",") << "{\"code\":" << static_cast<int>(op.code)
-        << ",\"output\":" << op.output << ",\"stride\":" << op.stride << ",\"same\":" << op.padsToSame << ",\"inputs\":";
+        << ",\"output\":" << op.output << ",\"stride\":" << op.stride << ",\"same\":" << op.padsToSame
+        << ",\"inputs\":";
     WriteList(out, op.inputs);
     out << '}';
   }

@@ -22,7 +22,9 @@ class HeadBuilder {
 
   bool usedAllWeights() const { return unread_.empty(); }
 
-  TensorId pointwise(TensorId in) { return graph_.add(Relu{}, graph_.add(filled({.outChannels = kHeadWidth}, in), in)); }
+  TensorId pointwise(TensorId in) {
+    return graph_.add(Relu{}, graph_.add(filled({.outChannels = kHeadWidth}, in), in));
+  }
 
   TensorId block(TensorId in, int stride = 1) {
     const Conv depthwise{

@@ -66,7 +66,8 @@ Result BodyDet_Create(MemMgr* manager, BodyDetEngine*& engine) {
   made->release = made.get_deleter();
   RETURN_IF_FAILED(
       BodyDet_CreateNet256(manager, made->fullFrameDetector, kFullFrameLimits.score, kFullFrameLimits.overlap));
-  RETURN_IF_FAILED(BodyDet_CreateNet192(manager, made->trackingDetector, kTrackingLimits.score, kTrackingLimits.overlap));
+  RETURN_IF_FAILED(
+      BodyDet_CreateNet192(manager, made->trackingDetector, kTrackingLimits.score, kTrackingLimits.overlap));
   engine = made.release();
   return POK;
 }

@@ -9,7 +9,8 @@
 
 namespace zeph {
 
-/// Any mode above the last acts like it. Both tracking modes report only while six of the last eight calls found a body.
+/// Any mode above the last acts like it. Both tracking modes report only while six of the last eight calls found a
+/// body.
 enum BodyDetMode : uint64_t {
   kBodyFullFrame = 0,
   kBodyTrackWhilePresent = 1,

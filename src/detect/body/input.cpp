@@ -57,7 +57,9 @@ Result Sample(const PlaneImage& image, const PlaneImage& target, const BodyAffin
 }
 
 Result SampleByFormat(const PlaneImage& image, const PlaneImage& target, const BodyAffine& inverse) {
-  const auto at = [&](int plane, int x, int y) { return image.pPlane[plane][y * ptrdiff_t{image.i32Pitch[plane]} + x]; };
+  const auto at = [&](int plane, int x, int y) {
+    return image.pPlane[plane][y * ptrdiff_t{image.i32Pitch[plane]} + x];
+  };
   const auto sample = [&](const auto& rgbAt) { return Sample(image, target, inverse, rgbAt); };
   const auto packed = [&](int bytes, int red, int blue) {
     return sample([&](int x, int y) {

@@ -76,12 +76,12 @@ TEST(BodyNets, TrackADrawnFigureOnlyWhenTrained) {
     EXPECT_EQ(result.count > 0, BODY_NET_TRAINED && call == 6) << call;
   }
   if (BODY_NET_TRAINED) {
-  EXPECT_NEAR(result.rects[0].left, 83, 30);
-  EXPECT_NEAR(result.rects[0].top, 29, 40);
-  EXPECT_NEAR(result.rects[0].bottom, 246, 40);
+    EXPECT_NEAR(result.rects[0].left, 83, 30);
+    EXPECT_NEAR(result.rects[0].top, 29, 40);
+    EXPECT_NEAR(result.rects[0].bottom, 246, 40);
   } else {
- EXPECT_EQ(result.rects[0], Rect{});
-}
+    EXPECT_EQ(result.rects[0], Rect{});
+  }
   EXPECT_EQ(BodyDet_Release(nullptr, engine), POK);
 }
 
