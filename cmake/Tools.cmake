@@ -47,3 +47,5 @@ file(STRINGS ${PROJECT_SOURCE_DIR}/data/segment/portrait_source.sha256 pinned_ha
 if(NOT pinned_hash MATCHES "^${found_hash} ")
   message(FATAL_ERROR "${ZEPHLENS_PORTRAIT_SOURCE} is not the pinned file: run scripts/setup.")
 endif()
+
+set(ZEPHLENS_HAAR_FOLDER /usr/share/opencv4/haarcascades CACHE PATH "The sources of the face verification cascades")

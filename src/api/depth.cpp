@@ -5,6 +5,7 @@
 
 #include "api/debug/dumps.h"
 #include "api/detect/body_detection.h"
+#include "api/face_detection.h"
 #include "api/hand_detection.h"
 #include "api/logging.h"
 #include "base/numeric.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr float kFieldOfViewDegrees = 70;
 constexpr int32_t kCameraModeWithProfiles = 2;
 constexpr int32_t kCaliTransKind = 38;
-constexpr int32_t kMaxRunFaces = 5;
 constexpr int32_t kAreaWithoutFace = 9'000'000;
 constexpr int32_t kSmallFaceArea = 210 * 210;
 
@@ -181,6 +181,9 @@ Result VLM_ZEPH_CalcDisparityData_Inter(VozirevSession& session, const PlaneImag
   ZEPH_SetCaptureFlags(session);
   DropFacesOutside(metadata, size);
   DisparityParam param = DescribeCapture(metadata);
+  const FaceList callerFaces = param.faceParam;
+  DoFaceDetection(session, main, param);
+  if (param.faceParam.empty()) param.faceParam = callerFaces;
   if (param.handParam.empty()) DoHandDetection(session, main, param);
   param.bodyParam = DetectBodies(session, main);
   session.bSmallFace = HasOnlySmallFaces(param.faceParam, size);

@@ -2,6 +2,7 @@
 #include "engine/context/lifecycle.h"
 
 #include "api/detect/body_detection.h"
+#include "api/face_detection.h"
 #include "api/hand_detection.h"
 #include "api/logging.h"
 #include "api/lowlight/enhancement.h"
@@ -71,6 +72,10 @@ Result CreateEngines(VozirevSession& session) {
   InitHandDetection(session);
   RETURN_IF_FAILED(CreateHandSegmentation(session.hEnhancer.get()));
   RETURN_IF_FAILED(CreateBodyDetector(session));
+  if (const Result result = InitFaceDetection(session); result != POK) {
+    LogLevel2("FaceDetection_Imp:: InitFaceDetection failed = %ld", result);
+    return result;
+  }
   if (const Result result = ZEPH_InitHLowligth(session); result != POK) {
     LogLevel2("Lowlight_Imp:: InitHLowligth failed = %ld", result);
     return result;
@@ -84,6 +89,7 @@ Result CreateEngines(VozirevSession& session) {
 void ReleaseEngines(VozirevSession& session) {
   if (session.hEnhancer) Framed(kSpineSource, "VLMZPH_Uninit", [&] { session.hEnhancer.reset(); });
   UnInitHandDetection(session);
+  UnInitFaceDetection(session);
   session.pLowLightParam.reset();
   session.hLowLight.reset();
   session.pBodyDetector.reset();

@@ -16,10 +16,12 @@ class Bodydetection_Imp;
 struct LsHandle;
 struct LowLightContext;
 struct LowLightParam;
+struct VFD_Engine;
 
 inline constexpr int32_t kDefaultProjectId = 36;
 inline constexpr int64_t kTimeBudgetMs = 4000;
 inline constexpr int kMaxCaptureBoxes = 10;
+inline constexpr int kMaxRunFaces = 5;
 
 /// What one call knows about its picture.
 struct CaptureMetadata {
@@ -119,6 +121,9 @@ struct VozirevSession : zeph::CameraSetup, zeph::DepthCameraSetup, zeph::Capture
   int64_t llInitTime = 0;  ///< wall-clock milliseconds; it stamps the debug dumps
 
   zeph::Owned<zeph::EngineContext> hEnhancer;
+  zeph::Owned<zeph::VFD_Engine> hFaceEngine;
+  std::array<zeph::Rect, zeph::kMaxRunFaces> pFaceRects{};
+  std::array<int32_t, zeph::kMaxRunFaces> pFaceOrients{};
   zeph::HandDetEngine* hHandEngine = nullptr;  ///< ended by UnInitHandDetection
   zeph::HandDetResult stHandResult;
   zeph::Owned<zeph::Bodydetection_Imp> pBodyDetector;
