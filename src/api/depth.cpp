@@ -5,8 +5,8 @@
 
 #include "api/debug/dumps.h"
 #include "api/detect/body_detection.h"
-#include "api/face_detection.h"
-#include "api/hand_detection.h"
+#include "api/detect/face_detection.h"
+#include "api/detect/hand_detection.h"
 #include "api/logging.h"
 #include "base/numeric.h"
 #include "engine/drivers/calibration_setup.h"

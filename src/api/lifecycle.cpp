@@ -2,8 +2,8 @@
 #include "engine/context/lifecycle.h"
 
 #include "api/detect/body_detection.h"
-#include "api/face_detection.h"
-#include "api/hand_detection.h"
+#include "api/detect/face_detection.h"
+#include "api/detect/hand_detection.h"
 #include "api/logging.h"
 #include "api/lowlight/enhancement.h"
 #include "api/session.h"
@@ -71,11 +71,11 @@ Result CreateEngines(VozirevSession& session) {
   RETURN_IF_FAILED(CreateCoreEngine(session));
   InitHandDetection(session);
   RETURN_IF_FAILED(CreateHandSegmentation(session.hEnhancer.get()));
-  RETURN_IF_FAILED(CreateBodyDetector(session));
   if (const Result result = InitFaceDetection(session); result != POK) {
     LogLevel2("FaceDetection_Imp:: InitFaceDetection failed = %ld", result);
     return result;
   }
+  RETURN_IF_FAILED(CreateBodyDetector(session));
   if (const Result result = ZEPH_InitHLowligth(session); result != POK) {
     LogLevel2("Lowlight_Imp:: InitHLowligth failed = %ld", result);
     return result;

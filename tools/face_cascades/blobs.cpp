@@ -31,18 +31,22 @@ Blob Header(size_t stages) {
   return blob;
 }
 
-/// Brings a stump to the one layout that its kind has, changing its sign if that takes the other half. Returns the kind.
+/// Brings a stump to the one layout that its kind has, changing its sign if that takes the other half. Returns the
+/// kind.
 int Normalise(HaarStump& stump) {
   const cv::Rect outer = stump.rects[0];
   const cv::Size part = stump.rects[1].size();
   const int across = outer.width / part.width, down = outer.height / part.height;
   const int kind = stump.rects.size() == 3 ? 4 : across == 2 ? 0 : down == 2 ? 1 : across == 3 ? 2 : 3;
-  const auto cell = [&](int x, int y) { return cv::Rect(outer.tl() + cv::Point(x * part.width, y * part.height), part); };
+  const auto cell = [&](int x, int y) {
+    return cv::Rect(outer.tl() + cv::Point(x * part.width, y * part.height), part);
+  };
   const auto has = [&](const cv::Rect& rect) { return std::count(stump.rects.begin(), stump.rects.end(), rect) != 0; };
 
   const cv::Rect wanted = cell(kind == 2, kind == 3);
   if (!has(wanted)) {
-    if (kind == 2 || kind == 3 || !has(cell(kind != 1, kind == 1))) throw std::runtime_error("a feature of no known kind");
+    if (kind == 2 || kind == 3 || !has(cell(kind != 1, kind == 1)))
+      throw std::runtime_error("a feature of no known kind");
     stump.decision = {-stump.decision.threshold, stump.decision.above, stump.decision.below};
   }
   stump.rects[1] = wanted;
@@ -87,7 +91,8 @@ Blob ScanBlob(const std::vector<ScanStage>& stages, bool mirrored) {
   Blob blob = Header(stages.size());
   for (const auto& [points, decision] : stages) {
     Put<int32_t>(blob, {1, 0, 1, 0, 0, 0});
-    for (const auto [x, y, level] : points) Put<uint16_t>(blob, {(mirrored ? kFaceWindow - x - (1 << level) : x) | y << 5 | level << 10});
+    for (const auto [x, y, level] : points)
+      Put<uint16_t>(blob, {(mirrored ? kFaceWindow - x - (1 << level) : x) | y << 5 | level << 10});
     if (mirrored) continue;
     Put<int32_t>(blob, {BiasOf(decision), kScale});
     PutTable(blob, decision);

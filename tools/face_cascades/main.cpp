@@ -1,4 +1,5 @@
-// Writes the face detector's models: verification cascades converted from OpenCV's, and scan cascades that pass nothing.
+// Writes the face detector's models: verification cascades converted from OpenCV's, and scan cascades that pass
+// nothing.
 #include <fstream>
 
 #include "face_cascades/blobs.h"
@@ -35,4 +36,6 @@ void WriteModels(const std::vector<std::string>& arguments) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return zeph::model::RunTool(argc, argv, {"FRONTAL", "PROFILE", "OUTPUT"}, WriteModels); }
+int main(int argc, char** argv) {
+  return zeph::model::RunTool(argc, argv, {"FRONTAL", "PROFILE", "OUTPUT"}, WriteModels);
+}

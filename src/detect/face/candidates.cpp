@@ -49,8 +49,8 @@ VFD_Candidate MeanOf(const VFD_Seq& members, int rotation) {
 int Area(const Rect& rect) { return Rect_Width(rect) * Rect_Height(rect); }
 
 bool IsNestedIn(const Rect& inner, const Rect& outer) {
-  return Area(outer) > 4 * Area(inner) && inner.left > outer.left && inner.top > outer.top && inner.right < outer.right &&
-         inner.bottom < outer.bottom;
+  return Area(outer) > 4 * Area(inner) && inner.left > outer.left && inner.top > outer.top &&
+         inner.right < outer.right && inner.bottom < outer.bottom;
 }
 
 }  // namespace

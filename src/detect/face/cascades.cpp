@@ -19,6 +19,12 @@ class BlobReader {
     return value;
   }
 
+  /// A number of records, which cannot be more than the bytes that are left.
+  size_t count() {
+    const size_t stated = read<uint32_t>();
+    return std::min(stated, rest_.size());
+  }
+
   const uint8_t* table() { return take(kFaceTableBins * sizeof(int16_t)); }
 
   bool overran() const { return overran_; }
@@ -35,11 +41,11 @@ class BlobReader {
 };
 
 void ReadStage(BlobReader& blob, const VFD_Stage<VFD_HaarFeature>* partner, VFD_Stage<VFD_HaarFeature>& stage) {
-  stage.features.reserve(blob.read<uint32_t>());
+  stage.features.reserve(blob.count());
   const auto counts = blob.read<std::array<int32_t, kFaceFeatureKinds>>();
   stage.threshold = blob.read<int32_t>();
   for (int kind = 0; kind < kFaceFeatureKinds; ++kind) {
-    for (int index = 0; index < counts[kind]; ++index) {
+    for (int index = 0; index < counts[kind] && !blob.overran(); ++index) {
       VFD_HaarFeature& feature = stage.features.emplace_back();
       feature.kind = kind;
       for (int box = 0; box < (kind == 4 ? 3 : 2); ++box) feature.boxes[box] = blob.read<VFD_Box>();
@@ -52,21 +58,23 @@ void ReadStage(BlobReader& blob, const VFD_Stage<VFD_HaarFeature>* partner, VFD_
   }
   for (size_t index = 0; index < stage.features.size(); ++index) {
     VFD_HaarFeature& feature = stage.features[index];
-    if (!VFD_HasOwnTable(feature.kind)) feature.rule.table = partner ? partner->features.at(index).rule.table : blob.table();
+    if (!VFD_HasOwnTable(feature.kind))
+      feature.rule.table = partner ? partner->features.at(index).rule.table : blob.table();
   }
 }
 
 void ReadStage(BlobReader& blob, const VFD_Stage<VFD_GranuleFeature>* partner, VFD_Stage<VFD_GranuleFeature>& stage) {
-  stage.features.reserve(blob.read<uint32_t>());
+  stage.features.reserve(blob.count());
   stage.threshold = blob.read<int32_t>();
   const auto counts = blob.read<std::array<int32_t, 4>>();
   for (int pairs = 1; pairs <= 4; ++pairs) {
-    for (int index = 0; index < counts[pairs - 1]; ++index) {
+    for (int index = 0; index < counts[pairs - 1] && !blob.overran(); ++index) {
       VFD_GranuleFeature& feature = stage.features.emplace_back();
       feature.count = 2 * pairs;
       for (VFD_Granule& point : std::span(feature.points).first(feature.count)) {
         const auto code = blob.read<uint16_t>();
-        point = {static_cast<uint8_t>(code & 31), static_cast<uint8_t>(code >> 5 & 31), static_cast<uint8_t>(code >> 10)};
+        point = {static_cast<uint8_t>(code & 31), static_cast<uint8_t>(code >> 5 & 31),
+                 static_cast<uint8_t>(code >> 10)};
       }
     }
   }

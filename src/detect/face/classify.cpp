@@ -32,7 +32,8 @@ uint32_t Normaliser(int count, int64_t sum, int64_t squares) {
 
 /// The products wrap, which the models may rely on.
 int Vote(const VFD_WeakRule& rule, int32_t value, uint32_t normaliser) {
-  const auto response = static_cast<int32_t>(static_cast<uint32_t>(rule.bias) + static_cast<uint32_t>(value) * normaliser);
+  const auto response =
+      static_cast<int32_t>(static_cast<uint32_t>(rule.bias) + static_cast<uint32_t>(value) * normaliser);
   const auto scaled = static_cast<int32_t>(static_cast<uint32_t>(response >> 14) * static_cast<uint32_t>(rule.scale));
   const int64_t bin = Clamp<int64_t>((int64_t{scaled} + 0x100000) >> 21, 0, kFaceTableBins - 1);
   int16_t vote;
@@ -56,10 +57,14 @@ VFD_Verdict RunStages(const Cascade& cascade, RowRange stages, uint32_t normalis
 /// Where an upright box lies in a turned window.
 constexpr Rect Turn(int x, int y, int w, int h, int side, int rotation) {
   switch (rotation) {
-    case 2: return {y, side - x - w, y + h, side - x};
-    case 3: return {side - y - h, x, side - y, x + w};
-    case 4: return {side - x - w, side - y - h, side - x, side - y};
-    default: return {x, y, x + w, y + h};
+    case 2:
+      return {y, side - x - w, y + h, side - x};
+    case 3:
+      return {side - y - h, x, side - y, x + w};
+    case 4:
+      return {side - x - w, side - y - h, side - x, side - y};
+    default:
+      return {x, y, x + w, y + h};
   }
 }
 
@@ -166,12 +171,14 @@ void VFD_Level::normalise(std::span<VFD_Window> windows) const {
   for (VFD_Window& window : windows) {
     const int left = window.x + 1, top = window.y + 1, right = left + kInner, bottom = top + kInner, middle = top + 10;
     // In two parts, since the whole could pass 65535.
-    const int sum = BoxSum<uint16_t>(sums_, {left, top, right, middle}) + BoxSum<uint16_t>(sums_, {left, middle, right, bottom});
+    const int sum =
+        BoxSum<uint16_t>(sums_, {left, top, right, middle}) + BoxSum<uint16_t>(sums_, {left, middle, right, bottom});
     window.normaliser = Normaliser(kInner * kInner, sum, BoxSum<uint32_t>(squares_, {left, top, right, bottom}));
   }
 }
 
-VFD_Verdict VFD_Level::classify(const VFD_CascadeB& cascade, const VFD_Window& window, int rotation, RowRange stages) const {
+VFD_Verdict VFD_Level::classify(const VFD_CascadeB& cascade, const VFD_Window& window, int rotation,
+                                RowRange stages) const {
   const auto mean = [&](VFD_Granule point) {
     const Rect place = Turn(point.x, point.y, 1 << point.level, 1 << point.level, kFaceWindow, rotation);
     return granules_[point.level].at(window.x + place.left, window.y + place.top);
@@ -179,7 +186,8 @@ VFD_Verdict VFD_Level::classify(const VFD_CascadeB& cascade, const VFD_Window& w
   return RunStages(cascade, stages, window.normaliser, [&](const VFD_GranuleFeature& feature) {
     const int half = feature.count / 2;
     int value = 0;
-    for (int index = 0; index < half; ++index) value += mean(feature.points[index]) - mean(feature.points[half + index]);
+    for (int index = 0; index < half; ++index)
+      value += mean(feature.points[index]) - mean(feature.points[half + index]);
     return value;
   });
 }
@@ -213,7 +221,8 @@ void VFD_Crop::setWindow(const VFD_CascadeA& cascade, int rotation, double facto
 VFD_Verdict VFD_Crop::classify(Point corner) const {
   const auto sum = [&](const auto& integral, int x, int y, int w, int h) {
     const int left = corner.x + x, top = corner.y + y;
-    return static_cast<int32_t>(BoxSum<uint32_t>(PackedView(integral.data(), kPitch, kPitch), {left, top, left + w, top + h}));
+    return static_cast<int32_t>(
+        BoxSum<uint32_t>(PackedView(integral.data(), kPitch, kPitch), {left, top, left + w, top + h}));
   };
   const auto inner = [&](const auto& integral) { return sum(integral, margin_, margin_, innerSide_, innerSide_); };
   const uint32_t normaliser = Normaliser(innerSide_ * innerSide_, inner(sums_), inner(squares_));

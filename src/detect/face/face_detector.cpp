@@ -27,7 +27,8 @@ RowRange RotationsOfMode(int mode) {
 }
 
 template <typename Cascade, typename Loader>
-bool LoadViews(const std::array<std::span<const uint8_t>, kFaceViews>& blobs, Loader load, std::array<Cascade, kFaceViews>& views) {
+bool LoadViews(const std::array<std::span<const uint8_t>, kFaceViews>& blobs, Loader load,
+               std::array<Cascade, kFaceViews>& views) {
   for (int view = 0; view < kFaceViews; ++view) {
     const bool isMirror = view == 2 || view == 4;
     auto cascade = load(isMirror ? &views[view - 1] : nullptr, blobs[view]);
@@ -47,24 +48,30 @@ int32_t VFD_ConvertResult(int viewCode, Rect& rect) {
   constexpr int32_t kProfileCodes[kFaceRotations][2] = {{5, 12}, {7, 6}, {11, 10}, {9, 8}};
   const int rotation = (viewCode + 1) / 16, view = viewCode - VFD_ViewCode(rotation, 0);
   if (view >= 3) return kProfileCodes[rotation - 1][view - 3];
-  const int x = (rect.left + rect.right + 1) >> 1, y = (rect.top + rect.bottom + 1) >> 1, half = (Rect_Width(rect) + 1) >> 1;
+  const int x = (rect.left + rect.right + 1) >> 1, y = (rect.top + rect.bottom + 1) >> 1,
+            half = (Rect_Width(rect) + 1) >> 1;
   rect = {x - half, y - half, x + half, y + half};
   return rotation;
 }
 
 void Detect(VFD_Engine& engine, const PlaneImage& image, Size size, FaceDetResult& result) {
-  const float scale = std::max(static_cast<float>(std::max(size.width, size.height)) / static_cast<float>(engine.grey.width), 1.0f);
+  const float scale =
+      std::max(static_cast<float>(std::max(size.width, size.height)) / static_cast<float>(engine.grey.width), 1.0f);
   const auto reduce = [&](int side) { return static_cast<int>(static_cast<float>(side) / scale + 0.5f) & ~1; };
   const View<uint8_t> grey = engine.grey.crop({0, 0, reduce(size.width), reduce(size.height)});
-  VFD_FaceList list{.grey = grey, .skin = engine.skin.crop({0, 0, grey.width / 2, grey.height / 2}), .maxFaces = engine.maxFaces};
+  VFD_FaceList list{
+      .grey = grey, .skin = engine.skin.crop({0, 0, grey.width / 2, grey.height / 2}), .maxFaces = engine.maxFaces};
   VFD_PrepareImage(image, size, scale, grey, list.skin);
   VFD_ScanPyramid(engine.cascades, engine.rotations, engine.level, list);
 
-  const auto enlarge = [factor = static_cast<int64_t>(scale * 1024)](int position) { return static_cast<int>(position * factor >> 10); };
+  const auto enlarge = [factor = static_cast<int64_t>(scale * 1024)](int position) {
+    return static_cast<int>(position * factor >> 10);
+  };
   for (const VFD_Face& face : list.faces) {
     Rect rect = ClampTo(face.rect, grey.size());
     result.codes[result.count] = VFD_ConvertResult(face.code, rect);
-    result.rects[result.count++] = ClampTo({enlarge(rect.left), enlarge(rect.top), enlarge(rect.right), enlarge(rect.bottom)}, size);
+    result.rects[result.count++] =
+        ClampTo({enlarge(rect.left), enlarge(rect.top), enlarge(rect.right), enlarge(rect.bottom)}, size);
   }
 }
 

@@ -20,7 +20,8 @@ Rect InclusiveRect(const VFD_Candidate& square) {
 }
 
 bool Contains(const Rect& inclusive, Point point) {
-  return point.x >= inclusive.left && point.x <= inclusive.right && point.y >= inclusive.top && point.y <= inclusive.bottom;
+  return point.x >= inclusive.left && point.x <= inclusive.right && point.y >= inclusive.top &&
+         point.y <= inclusive.bottom;
 }
 
 /// Removes the candidates in a face, and in `reach` pixels more toward the body.
@@ -96,9 +97,12 @@ std::optional<VFD_Candidate> VFD_VerifyCandidate(ConstView<uint8_t> grey, const 
         VFD_Candidate hit{.x = std::max(centre.x + toImage(corner.x - kMiddle), 0),
                           .y = std::max(centre.y + toImage(corner.y - kMiddle), 0)};
         hit.side = std::min({toImage(side), grey.width - hit.x, grey.height - hit.y});
-        const auto match = std::find_if(hits.rbegin(), hits.rend(), [&](const auto& other) { return VFD_SimilarRects(hit, other); });
+        const auto match =
+            std::find_if(hits.rbegin(), hits.rend(), [&](const auto& other) { return VFD_SimilarRects(hit, other); });
         if (match != hits.rend()) {
-          return VFD_Candidate{.x = (hit.x + match->x + 1) >> 1, .y = (hit.y + match->y + 1) >> 1, .side = (hit.side + match->side + 1) >> 1};
+          return VFD_Candidate{.x = (hit.x + match->x + 1) >> 1,
+                               .y = (hit.y + match->y + 1) >> 1,
+                               .side = (hit.side + match->side + 1) >> 1};
         }
         hits.push_back(hit);
       }
@@ -134,7 +138,8 @@ void VFD_VerifyNewFaces(VFD_FaceList& list, int rotation, std::span<const VFD_Ca
   for (VFD_Face& face : list.faces) {
     if (std::exchange(face.verified, true)) continue;
     const int view = face.code - VFD_ViewCode(rotation, 0);
-    const auto square = VFD_VerifyCandidate(list.grey, face, rotation, cascades[view > 0 && view < kFaceViews ? view : 0]);
+    const auto square =
+        VFD_VerifyCandidate(list.grey, face, rotation, cascades[view > 0 && view < kFaceViews ? view : 0]);
     face.dropped = !square;
     face.rect = {};
     if (!square) continue;
@@ -160,7 +165,8 @@ void VFD_FinishFaceList(VFD_FaceList& list, int rotation, VFD_Seq leftovers) {
 
   VFD_Seq choices = VFD_ChooseRepresentatives(leftovers, rotation, 4);
   std::erase_if(choices, [](const VFD_Candidate& choice) { return choice.confidence < kSureConfidence; });
-  for (const VFD_Candidate& choice : Select(list, std::move(choices))) list.faces.push_back({InclusiveRect(choice), choice.code});
+  for (const VFD_Candidate& choice : Select(list, std::move(choices)))
+    list.faces.push_back({InclusiveRect(choice), choice.code});
 }
 
 }  // namespace zeph

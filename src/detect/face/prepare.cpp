@@ -76,9 +76,9 @@ constexpr struct YuvLayout {
   Place v;
   int rowShift;  ///< 1 when chroma has half the rows
 } kLayouts[] = {
-    {PIXEL_YUYV, 2, {0, 1, 4}, {0, 3, 4}, 0}, {PIXEL_I420, 1, {1, 0, 1}, {2, 0, 1}, 1},
+    {PIXEL_YUYV, 2, {0, 1, 4}, {0, 3, 4}, 0},  {PIXEL_I420, 1, {1, 0, 1}, {2, 0, 1}, 1},
     {PIXEL_I422H, 1, {1, 0, 1}, {2, 0, 1}, 0}, {PIXEL_NV12, 1, {1, 0, 2}, {1, 1, 2}, 1},
-    {PIXEL_NV21, 1, {1, 1, 2}, {1, 0, 2}, 1}, {PIXEL_SP422, 1, {1, 0, 2}, {1, 1, 2}, 0},
+    {PIXEL_NV21, 1, {1, 1, 2}, {1, 0, 2}, 1},  {PIXEL_SP422, 1, {1, 0, 2}, {1, 1, 2}, 0},
 };
 
 const YuvLayout* LayoutOf(uint32_t format) {
@@ -90,7 +90,8 @@ Channel ChannelOf(const PlaneImage& image, Place place, Size size) {
   return {image.pPlane[place.plane] + place.offset, place.step, image.i32Pitch[place.plane], size};
 }
 
-void VFD_PrepBGR24(const PlaneImage& image, Size size, const Resampler& sample, View<uint8_t> grey, View<uint8_t> skin) {
+void VFD_PrepBGR24(const PlaneImage& image, Size size, const Resampler& sample, View<uint8_t> grey,
+                   View<uint8_t> skin) {
   for (int y = 0; y < grey.height; ++y) {
     for (int x = 0; x < grey.width; ++x) {
       const auto component = [&](int offset) { return sample(ChannelOf(image, {0, offset, 3}, size), x, y); };
@@ -128,7 +129,8 @@ void VFD_PrepareLevel(ConstView<uint8_t> grey, double scale, View<uint8_t> level
 void VFD_CropResize(ConstView<uint8_t> grey, Point centre, int scale, View<uint8_t> crop) {
   for (int y = 0; y < crop.height; ++y) {
     for (int x = 0; x < crop.width; ++x) {
-      const int atX = centre.x * 1024 + (x - crop.width / 2) * scale, atY = centre.y * 1024 + (y - crop.height / 2) * scale;
+      const int atX = centre.x * 1024 + (x - crop.width / 2) * scale,
+                atY = centre.y * 1024 + (y - crop.height / 2) * scale;
       crop.at(x, y) = grey.contains(atX >> 10, atY >> 10)
                           ? Sample<10>(ChannelOf(grey), TapAt<10>(atX, grey.width), TapAt<10>(atY, grey.height))
                           : 0;

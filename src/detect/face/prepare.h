@@ -7,7 +7,8 @@ namespace zeph {
 
 bool VFD_ReadsFormat(uint32_t format);
 
-/// Reduces the top left `size` of an image to `grey`, and marks in `skin`, of half that size, the colours that skin has.
+/// Reduces the top left `size` of an image to `grey`, and marks in `skin`, of half that size, the colours that skin
+/// has.
 void VFD_PrepareImage(const PlaneImage& image, Size size, float scale, View<uint8_t> grey, View<uint8_t> skin);
 
 void VFD_PrepareLevel(ConstView<uint8_t> grey, double scale, View<uint8_t> level);

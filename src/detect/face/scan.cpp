@@ -44,7 +44,8 @@ class PyramidScan {
 
     for (double smallest = 0.99999994f; scale_ >= smallest; nextLevel()) {
       // Faces under 40 % of the widest are not worth the time.
-      for (const VFD_Face& face : list_.faces) smallest = std::max<double>(smallest, static_cast<float>(face.width() * 0.4 * 0.05));
+      for (const VFD_Face& face : list_.faces)
+        smallest = std::max<double>(smallest, static_cast<float>(face.width() * 0.4 * 0.05));
       buildLevel();
       for (int rotation = rotations_.begin; rotation < rotations_.end; ++rotation) searchLevel(rotation);
     }
@@ -69,7 +70,8 @@ class PyramidScan {
   }
 
   void buildLevel() {
-    const auto width = static_cast<int>(list_.grey.width / scale_), height = static_cast<int>(list_.grey.height / scale_);
+    const auto width = static_cast<int>(list_.grey.width / scale_),
+               height = static_cast<int>(list_.grey.height / scale_);
     fixedScale_ = static_cast<int>(scale_ * 1024);
     padding_ = std::min(width, height) < kMinUnpaddedSide ? kFaceLevelPadding : 0;
     const View<uint8_t> pixels = level_.resize({width + 2 * padding_, height + 2 * padding_});
@@ -92,7 +94,8 @@ class PyramidScan {
         const int x = (fixedX + 512) >> 10;
         if (padding_ != 0 && (x > lastX - kEdgeClearance || y > lastY - kEdgeClearance)) continue;
         const int column = (kHalfWindow * fixedScale_ >> 11) + ((x - padding_) * fixedScale_ >> 11);
-        if (row[Clamp(column, 0, skin.width - 1)]) windows_.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y)});
+        if (row[Clamp(column, 0, skin.width - 1)])
+          windows_.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y)});
       }
     }
     level_.normalise(windows_);
@@ -120,7 +123,8 @@ class PyramidScan {
     Windows kept;
     const VFD_Window* failed = nullptr;
     for (const VFD_Window& window : windows_) {
-      if ((failed && IsNextTo(*failed, window)) || (window.normaliser == 0 && !triesFlat) || liesInFace(window)) continue;
+      if ((failed && IsNextTo(*failed, window)) || (window.normaliser == 0 && !triesFlat) || liesInFace(window))
+        continue;
       const bool passed = level_.classify(cascades_.scan[view], window, rotation, {0, stages}).passed;
       failed = passed ? nullptr : &window;
       if (passed) kept.push_back(window);

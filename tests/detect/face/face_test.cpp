@@ -22,7 +22,8 @@ cv::Mat Turned(const cv::Mat& upright, int rotation) {
 /// A cartoon that the frontal cascade takes for a face, about `side` pixels wide.
 void DrawFace(const cv::Mat& image, cv::Point centre, int side) {
   const auto blot = [&](double x, double y, double w, double h, int grey) {
-    cv::ellipse(image, centre + cv::Point(cv::Point2d(x, y) * side), cv::Size(cv::Size2d(w * side, h * side)), 0, 0, 360, grey, cv::FILLED);
+    cv::ellipse(image, centre + cv::Point(cv::Point2d(x, y) * side), cv::Size(cv::Size2d(w * side, h * side)), 0, 0,
+                360, grey, cv::FILLED);
   };
   blot(0, 0, 0.42, 0.58, 190);
   for (const double x : {-0.19, 0.19}) {
@@ -53,7 +54,8 @@ int NaiveStage(const face::HaarCascade& cascade, const cv::Mat& window) {
 
 TEST(FaceCascades, AgreeWithTheirSourcesTurnedAndMirrored) {
   const auto& blobs = VFD_BuiltInModels().verification;
-  for (const auto& [view, file] : {std::pair{1, "/haarcascade_frontalface_alt.xml"}, {3, "/haarcascade_profileface.xml"}}) {
+  for (const auto& [view, file] :
+       {std::pair{1, "/haarcascade_frontalface_alt.xml"}, {3, "/haarcascade_profileface.xml"}}) {
     const face::HaarCascade source = face::ReadHaarCascade(HAAR_FOLDER + std::string(file));
     const auto plain = VFD_LoadCascadeA(nullptr, blobs[view]);
     ASSERT_TRUE(plain);
@@ -77,8 +79,7 @@ TEST(FaceCascades, AgreeWithTheirSourcesTurnedAndMirrored) {
       agreed += (verdict.passed ? std::ssize(source) : verdict.stage) == expected;
       deep += expected >= 3;
     }
-    std::cout << file << agreed << " " << deep << "\n";
-    EXPECT_GE(agreed, 380) << file;
+    EXPECT_GE(agreed, 392) << file;
     EXPECT_GT(deep, 20) << file;
   }
 }
@@ -140,7 +141,8 @@ class FaceDetector : public testing::Test {
   /// The pattern is 200 pixels wide, around (300, 200) of the upright picture.
   static TestImage Scene(uint32_t format, int rotation, Pixel2 chroma = {128, 128}) {
     cv::Mat upright(480, 640, CV_8U, 30.0);
-    for (const cv::Point block : {cv::Point{3, 3}, {13, 3}, {8, 13}}) upright({cv::Point(200, 100) + 10 * block, cv::Size(40, 40)}) = 220;
+    for (const cv::Point block : {cv::Point{3, 3}, {13, 3}, {8, 13}})
+      upright({cv::Point(200, 100) + 10 * block, cv::Size(40, 40)}) = 220;
     const cv::Mat grey = Turned(upright, rotation);
     TestImage image(format, grey.cols, grey.rows);
     if (format == PIXEL_BGR24) {
@@ -158,8 +160,11 @@ class FaceDetector : public testing::Test {
   }
 
   static constexpr face::Decision kBrighter{1.5 / 324, -1, 1};
-  const face::Blob triangle = face::ScanBlob({{{{{3, 3, 2}, {8, 8, 2}}}, kBrighter}, {{{{13, 3, 2}, {8, 3, 2}}}, kBrighter},
-                                              {{{{8, 13, 2}, {2, 13, 2}}}, kBrighter}, {{{{8, 13, 2}, {14, 13, 2}}}, kBrighter}}, false);
+  const face::Blob triangle = face::ScanBlob({{{{{3, 3, 2}, {8, 8, 2}}}, kBrighter},
+                                              {{{{13, 3, 2}, {8, 3, 2}}}, kBrighter},
+                                              {{{{8, 13, 2}, {2, 13, 2}}}, kBrighter},
+                                              {{{{8, 13, 2}, {14, 13, 2}}}, kBrighter}},
+                                             false);
   const face::Blob nothing = face::ScanBlob({{}}, false), nothingMirror = face::ScanBlob({{}}, true);
   const face::Blob anything = face::VerificationBlob({{-1, {}}}, false), anythingMirror = anything;
   Owned<VFD_Engine> engine;

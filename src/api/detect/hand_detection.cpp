@@ -1,4 +1,4 @@
-#include "api/hand_detection.h"
+#include "api/detect/hand_detection.h"
 
 #include "api/logging.h"
 

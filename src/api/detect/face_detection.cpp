@@ -1,4 +1,4 @@
-#include "api/face_detection.h"
+#include "api/detect/face_detection.h"
 
 #include "api/logging.h"
 #include "detect/face/face_detector.h"
