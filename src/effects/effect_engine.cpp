@@ -46,7 +46,7 @@ Owned<LsEffect> LsEffect_Create(int32_t type) {
 }
 
 Result VLMLS_Init(LsHandle** handle) {
-  if (!handle) return POK;
+  if (!handle) return PERR_INVALID_ARG;
   *handle = nullptr;
   return CatchAsResult([&] { *handle = New<LsHandle>(); });
 }

@@ -15,7 +15,6 @@ namespace zeph {
 
 struct LsHandle;
 
-/// A null pointer creates nothing, and is no failure.
 Result VLMLS_Init(LsHandle** handle);
 
 /// Clears `*handle`. Always POK.

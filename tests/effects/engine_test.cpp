@@ -9,6 +9,7 @@ TEST(EffectEngine, KeepsOneEffectAndSaysWhatItLacks) {
   LsHandle* engine = nullptr;
   const auto render = [&](const EffectScene& on) { return VLMLS_DoEffect(engine, &on.source, &on.mask, &on.result); };
   EXPECT_EQ(render(scene), PERR_INVALID_ARG);
+  EXPECT_EQ(VLMLS_Init(nullptr), PERR_INVALID_ARG);
   ASSERT_EQ(VLMLS_Init(&engine), POK);
 
   for (const int32_t type : {kLsSpinBlurCapture, kLsZoomBlurCapture, kLsSpinBlurByLevel}) {
