@@ -34,7 +34,7 @@ Size ChooseWorkSize(const VozirevContext& ctx, Size map) {
 Result CreatePlanes(VozirevContext& ctx, Size work, Size map) {
   RETURN_IF_FAILED(ctx.work.allocate(work));
   RETURN_IF_FAILED(ctx.output.allocate(work));
-  RETURN_IF_FAILED(ctx.levelMap.allocate(work));
+  RETURN_IF_FAILED(ctx.levelMap.allocateZeroed(work));
   RETURN_IF_FAILED(ctx.edgeMask.allocate(work));
   RETURN_IF_FAILED(ctx.spotWeights.allocate(work));
   RETURN_IF_FAILED(ctx.highlightMap.allocateZeroed(work));
