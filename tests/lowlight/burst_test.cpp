@@ -99,6 +99,18 @@ TEST(Burst, ChromaComesInTheOrderOfTheOutput) {
   EXPECT_GT(PlanePsnr(output, swapped.clean, 1), 38);
 }
 
+TEST(Burst, ASingleSelectedFrameIsDenoisedWholeInTheOrderOfTheOutput) {
+  Burst burst = MakeBurst({.format = PIXEL_NV21}), swapped = MakeBurst({.format = PIXEL_NV12});
+  const double noisy = PlanePsnr(burst.frames[0], burst.clean);
+  LowLightParam param = kMergeOnly;
+  param.lInputImgNumber = 1;
+  param.lBorderProcMethod = 1;
+  const TestImage output(PIXEL_NV12, 256, 256);
+  ASSERT_EQ(Merge(burst.frames, output, param), POK);
+  EXPECT_GT(PlanePsnr(output, swapped.clean), noisy);
+  EXPECT_GT(PlanePsnr(output, swapped.clean, 1), noisy - 1);  // interleaved chroma keeps its noise
+}
+
 TEST(Burst, ReportsEveryFailedAllocation) {
   Burst burst = MakeBurst({.shifts = {{0, 0}, {3, 2}}, .noise = 1});
   const TestImage output(PIXEL_NV21, 256, 256);
