@@ -13,6 +13,7 @@
 #include "engine/drivers/disparity.h"
 #include "engine/drivers/settings.h"
 #include "platform/clock.h"
+#include "api/depth_camera/align_tof.h"
 
 namespace zeph {
 namespace {
@@ -184,6 +185,7 @@ Result VLM_ZEPH_CalcDisparityData_Inter(VozirevSession& session, const PlaneImag
   const FaceList callerFaces = param.faceParam;
   DoFaceDetection(session, main, param);
   if (param.faceParam.empty()) param.faceParam = callerFaces;
+  ZEPH_HandOverDepthCamera(session, session.hEnhancer.get());
   if (param.handParam.empty()) DoHandDetection(session, main, param);
   param.bodyParam = DetectBodies(session, main);
   session.bSmallFace = HasOnlySmallFaces(param.faceParam, size);

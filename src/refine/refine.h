@@ -67,6 +67,18 @@ Result DispRefine_AnalyseSubject(TaskPool* pool, const RefineMaps& maps, const R
 Result DispRefine_BuildSubjectMask(TaskPool* pool, const RefineMaps& maps, const RefineScene& scene,
                                    const std::array<int32_t, 8>& redThresholds);
 
+/// The disparities that a depth camera implies, in the view of the maps but at any size.
+struct DepthCamPrior {
+  ConstView<uint8_t> disparities;  ///< 0 where it measured nothing
+  int32_t offset = 0;              ///< by which they are raised
+};
+
+/// Near disparities go to the far end of the map in those holes of the prior that lie beside the subject, are not dark,
+/// and have only near surfaces around them. `mapOffset` is the map's least disparity, negated. Does nothing for several
+/// faces, and changes nothing when it fails.
+Result DispRefine_RefineWithDepthCam(TaskPool* pool, const RefineMaps& maps, const RefineScene& scene,
+                                     const DepthCamPrior& prior, int32_t mapOffset);
+
 /// The gray level above which the drivers take a region for burnt out.
 inline constexpr int kSaturatedGray = 250;
 

@@ -47,7 +47,7 @@ Result DispRefine_FilterRegions(TaskPool* pool, const RefineMaps& maps, ConstVie
   Pointwise_Apply(pool, gray.size(), around, unlessBright, gray, maps.disparity);
   const PercentileRange range = ImageMat_HistPercentileRangeNonZero(around, 20);
   const int farFrom = range.low + ((3 * (range.high - range.low)) >> 3);
-  RETURN_IF_FAILED(DispRefine_Morph(pool, around, {MorphPass::Dilate(kElementRect7, 2)}));
+  RETURN_IF_FAILED(ImgPlane_Morph(pool, around, {MorphPass::Dilate(kElementRect7, 2)}));
 
   const auto isBright = [gray, threshold](Point pixel) { return gray.at(pixel.x, pixel.y) > threshold; };
   const auto joins = [&](Point, Point to) { return isBright(to); };

@@ -24,6 +24,8 @@ enum class DisparityMarker {
   kSpeckle = 4,
   kUnsupportedNear = 5,
   kOutOfRange = 6,
+  kHoleHighlight = 8,  ///< bright, and in a hole of the depth camera
+  kDepthShadow = 9,
   kOutside = 16,  ///< not in the region
 };
 

@@ -68,7 +68,7 @@ DisparityRange Stereo_GetSearchRange(int32_t minDisparityHint, int32_t rangeHint
   return {static_cast<int>(minDisparity), static_cast<int>(count)};
 }
 
-Result Stereo_CalcDisparity(TaskPool* pool, MemMgr* memory, const StereoStageInput& input, const DepthCamInput*,
+Result Stereo_CalcDisparity(TaskPool* pool, MemMgr* memory, const StereoStageInput& input, const DepthCamInput* depth,
                             StereoMatchParam& param, const StereoStageOutput& output) {
   const DisparityRange range = Stereo_GetSearchRange(input.minDisparityHint, input.rangeHint);
   param.minDisparity = range.minDisparity;
@@ -83,6 +83,10 @@ Result Stereo_CalcDisparity(TaskPool* pool, MemMgr* memory, const StereoStageInp
   Stereo_SetMatcherRowMode(*matcher, input.rowRangeMode);
   RETURN_IF_FAILED(Stereo_SetMatcherPoints(*matcher, input.points, input.pointCount));
   Stereo_SetMatcherRangeHint(*matcher, input.minDisparityHint, input.rangeHint);
+  if (param.mode == STEREO_MODE_DEPTH_CAMERA) {
+    if (!depth) return PERR_INVALID_ARG;
+    RETURN_IF_FAILED(Stereo_SetDepthFusionInputs(*matcher->depthFusion, input.luma->size(), *depth));
+  }
   RETURN_IF_FAILED(
       Stereo_RunMatcher(*matcher, pool, main, input.colRanges, input.rowRanges, aux, input.cropRect, param));
   return CopyResults(pool, *matcher, input.luma->size(), output);

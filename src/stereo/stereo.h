@@ -59,7 +59,7 @@ struct StereoStageInput {
   int32_t pointCount = 0;
 };
 
-/// What the depth camera adds in STEREO_MODE_DEPTH_CAMERA.
+/// What the depth camera adds in STEREO_MODE_DEPTH_CAMERA; see depth_camera/fusion_state.h.
 struct DepthCamInput;
 
 /// The matrices are re-created unless they have the luma's size and their type. In the two disparity planes a level is

@@ -66,6 +66,66 @@ TEST(Depth, RecoversAKnownSceneInEveryDirection) {
   }
 }
 
+/// A depth camera in the main camera's place, with a quarter of its resolution.
+void SetUpDepthCamera(ZephHandle handle, Size size, Size depth) {
+  const CalibratedCamera main = IdealPair(size).main;
+  const float share = static_cast<float>(depth.width) / static_cast<float>(size.width);
+  std::array<float, 128> record{};
+  std::ranges::copy(std::array{main.fx * share, main.fy * share, main.cx * share, main.cy * share}, &record[19]);
+  std::ranges::copy(std::array<int, 6>{depth.width, depth.height, main.fx, main.fy, main.cx, main.cy}, &record[29]);
+  std::ranges::copy(std::array{size.width, size.height}, &record[41]);
+  const CameraCalibration calibration{record.data(), sizeof record, ZEPH_CAMERA_DEPTH};
+  const CameraCropInfo crop{size.width, size.height, depth.width, depth.height, ZEPH_CAMERA_DEPTH};
+  const MultiCalibrationData calibrations{1, {&calibration}};
+  const MultiCameraImageInfo crops{1, {&crop}};
+  ASSERT_EQ(VLM_ZEPH_SetMultiCaliData(handle, &calibrations), POK);
+  ASSERT_EQ(VLM_ZEPH_SetMultiCameraImageInfo(handle, &crops), POK);
+}
+
+TEST(Depth, ADepthCameraDecidesWhereThereIsNoTextureAndIsDoneWithoutWhenItCannotBeAligned) {
+  constexpr Size kDepthSize{280, 210};
+  for (const int degree : {0, 90}) {
+    SCOPED_TRACE(degree);
+    const StereoScene scene = CardScene(kHalvedFrame, degree);
+    const StereoFrames frames = RenderStereoScene(scene);
+    // A hole in the nearest card, too flat to match, through which the depth camera sees something farther.
+    const cv::Rect patch(480, 340, 160, 160), inMap(260, 190, 40, 40);
+    constexpr float kPatchDisparity = 20;
+    AsCvMat(frames.main.plane(0))(patch) = 128;
+    AsCvMat(frames.aux.plane(0))(patch | (patch + cv::Point(scene.toAux({560, 420}) - cv::Point2d(560, 420)))) = 128;
+    cv::Mat disparities = scene.disparityMap(kDepthSize);
+    disparities({patch.tl() / 4, patch.size() / 4}) = kPatchDisparity;
+
+    const TestImage depth(PIXEL_GRAY16, kDepthSize.width, kDepthSize.height), ir(PIXEL_GRAY16, kDepthSize.width, kDepthSize.height);
+    const cv::Mat distances = IdealPair(scene.size).main.fx * 20.0 / disparities + 0xE000;
+    distances.convertTo(cv::Mat(distances.size(), CV_16U, depth.pPlane[0], depth.i32Pitch[0]), CV_16U);
+    View_Fill(ir.plane(0).as<uint16_t>(), 90);
+    const TestImage wrongFormat(PIXEL_GRAY, kDepthSize.width, kDepthSize.height);
+
+    const Handle handle;
+    SetUpCameras(handle, scene.size, degree);
+    SetUpDepthCamera(handle, scene.size, kDepthSize);
+    const auto capture = [&](const PlaneImage& depthImage, int count) {
+      const AuxImage images[] = {{ZEPH_IMAGE_COLOR, &frames.aux}, {ZEPH_IMAGE_DEPTH, &depthImage}, {ZEPH_IMAGE_IR, &ir}};
+      const AuxImageList list{count, {&images[0], &images[1], &images[2]}};
+      const FaceInfo faces{degree};
+      EXPECT_EQ(VLM_ZEPH_CalcMultiDisparityData(handle, &frames.main, &list, &faces), POK);
+      return LevelsOf(handle);
+    };
+    const auto patchError = [&](const cv::Mat& levels) {
+      const EngineContext& engine = *handle->hEnhancer;
+      return std::abs((1 - cv::mean(levels(inMap))[0] / 255) * engine.i32MapScale - engine.i32MapOffset - kPatchDisparity / 2);
+    };
+    EXPECT_GT(patchError(capture(depth, 1)), 3);
+    for (const int count : {2, 3}) {
+      EXPECT_LT(patchError(capture(depth, count)), 1.5) << count;
+      EXPECT_GT(ShareCorrect(handle, scene), 0.85);
+    }
+    EXPECT_GT(patchError(capture(wrongFormat, 2)), 3);
+    EXPECT_GT(ShareCorrect(handle, scene), 0.85);
+  }
+}
+
 TEST(Depth, EarlierCapturesLeaveNoTrace) {
   const StereoScene scene = ColouredCards(kSmallFrame, 270), larger = ColouredCards({600, 450}, 270);
   const StereoFrames frames = RenderStereoScene(scene);

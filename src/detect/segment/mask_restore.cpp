@@ -26,10 +26,7 @@ Result TurnMaskInto(const ImageMat& src, ImageMat& dst, int angle) {
 }
 
 Result StretchMask(TaskPool* pool, const ImageMat& src, View<uint8_t> dst) {
-  ResizeTables tables;
-  RETURN_IF_FAILED(ImageMat_BuildResizeTables(nullptr, src.size(), 1, dst.size(), tables));
-  ImageMat target = ImageMat_HeaderOver(dst);
-  return ImageMat_ResizeBilinearU8(pool, src, target, tables);
+  return ImgPlane_ResizeBilinearU8(pool, nullptr, src.view(), dst);
 }
 
 bool BelongsToPerson(ConstView<uint8_t> hand, ConstView<uint8_t> person) {

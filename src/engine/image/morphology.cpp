@@ -57,4 +57,20 @@ Result ImageMat_ErodeEllipse9(TaskPool* pool, ConstView<uint8_t> src, View<uint8
   return Morph(pool, Extremum::kMin, kElementEllipse9, src, dst);
 }
 
+Result ImgPlane_Morph(TaskPool* pool, View<uint8_t> plane, std::initializer_list<MorphPass> passes) {
+  constexpr int kMorphBands = 4;
+  Plane<uint8_t> scratch;
+  RETURN_IF_FAILED(scratch.allocate(plane.size()));
+  View<uint8_t> src = plane, dst = scratch;
+  for (const MorphPass& pass : passes) {
+    for (int i = 0; i < pass.times; ++i) {
+      const auto filter = [&](RowRange rows) { return Extremum_FilterRows(pass.which, pass.element, src, dst, rows); };
+      RETURN_IF_FAILED(RunBands(pool, kMorphBands, plane.height, filter));
+      std::swap(src, dst);
+    }
+  }
+  View_Copy(src, plane);
+  return POK;
+}
+
 }  // namespace zeph

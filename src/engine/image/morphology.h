@@ -2,6 +2,7 @@
 // does not overlap it. The only failure is PERR_NO_MEMORY.
 #pragma once
 
+#include "base/extremum.h"
 #include "base/task_pool.h"
 #include "base/view.h"
 
@@ -18,5 +19,21 @@ Result ImageMat_DilateEllipse7(TaskPool* pool, ConstView<uint8_t> src, View<uint
 Result ImageMat_ErodeEllipse7(TaskPool* pool, ConstView<uint8_t> src, View<uint8_t> dst);
 Result ImageMat_DilateEllipse9(TaskPool* pool, ConstView<uint8_t> src, View<uint8_t> dst);
 Result ImageMat_ErodeEllipse9(TaskPool* pool, ConstView<uint8_t> src, View<uint8_t> dst);
+
+struct MorphPass {
+  Extremum which;
+  StructuringElement element;
+  int times;
+
+  static constexpr MorphPass Dilate(const StructuringElement& element, int times = 1) {
+    return {Extremum::kMax, element, times};
+  }
+  static constexpr MorphPass Erode(const StructuringElement& element, int times = 1) {
+    return {Extremum::kMin, element, times};
+  }
+};
+
+/// Runs the passes over `plane` in order and in place. PERR_NO_MEMORY.
+Result ImgPlane_Morph(TaskPool* pool, View<uint8_t> plane, std::initializer_list<MorphPass> passes);
 
 }  // namespace zeph

@@ -6,6 +6,7 @@
 #include "base/words.h"
 #include "engine/image/area_shrink.h"
 #include "engine/image/fixed_scale.h"
+#include "engine/image/mat_views.h"
 
 namespace zeph {
 namespace {
@@ -166,6 +167,13 @@ Result Resize(TaskPool* pool, MemMgr* memory, ConstView<T> src, View<T> dst) {
   return ResizeBilinear(pool, src, dst, tables);
 }
 
+Result ResizeWithOwnTables(decltype(ImageMat_ResizeNearestU8) resize, TaskPool* pool, MemMgr* memory, ConstView<uint8_t> src, View<uint8_t> dst) {
+  ResizeTables tables;
+  RETURN_IF_FAILED(ImageMat_BuildResizeTables(memory, src.size(), 1, dst.size(), tables));
+  ImageMat target = ImageMat_HeaderOver(dst);
+  return resize(pool, ImageMat_HeaderOver(src), target, tables);
+}
+
 }  // namespace
 
 Result ImageMat_BuildResizeTables(MemMgr* memory, Size src, int channels, Size dst, ResizeTables& tables) {
@@ -205,6 +213,14 @@ Result ImgPlane_ResizeU8(TaskPool* pool, MemMgr* memory, ConstView<uint8_t> src,
 
 Result ImgPlane_ResizeUV(TaskPool* pool, MemMgr* memory, ConstView<Pixel2> src, View<Pixel2> dst) {
   return Resize(pool, memory, WithPitch(src), WithPitch(dst));
+}
+
+Result ImgPlane_ResizeBilinearU8(TaskPool* pool, MemMgr* memory, ConstView<uint8_t> src, View<uint8_t> dst) {
+  return ResizeWithOwnTables(ImageMat_ResizeBilinearU8, pool, memory, src, dst);
+}
+
+Result ImgPlane_ResizeNearestU8(TaskPool* pool, MemMgr* memory, ConstView<uint8_t> src, View<uint8_t> dst) {
+  return ResizeWithOwnTables(ImageMat_ResizeNearestU8, pool, memory, src, dst);
 }
 
 }  // namespace zeph

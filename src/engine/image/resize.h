@@ -36,6 +36,10 @@ Result ImageMat_ResizeBilinearU8(TaskPool* pool, const ImageMat& src, ImageMat& 
 Result ImageMat_ResizeNearestU8(TaskPool* pool, const ImageMat& src, ImageMat& dst, const ResizeTables& tables);
 Result ImgPlane_ResizeNearest32(TaskPool* pool, ConstView<int32_t> src, View<int32_t> dst, const ResizeTables& tables);
 
+/// The two for one channel, with tables of their own.
+Result ImgPlane_ResizeBilinearU8(TaskPool* pool, MemMgr* memory, ConstView<uint8_t> src, View<uint8_t> dst);
+Result ImgPlane_ResizeNearestU8(TaskPool* pool, MemMgr* memory, ConstView<uint8_t> src, View<uint8_t> dst);
+
 /// Averages areas when neither side grows, and is bilinear otherwise. A pitch of 0 means packed rows. An empty `dst`
 /// does nothing. PERR_INVALID_ARG for an empty source; PERR_NO_MEMORY.
 Result ImgPlane_ResizeU8(TaskPool* pool, MemMgr* memory, ConstView<uint8_t> src, View<uint8_t> dst);

@@ -1,11 +1,7 @@
 #include "refine/common/map_tools.h"
 
-#include "base/bands.h"
-
 namespace zeph {
 namespace {
-
-constexpr int kMorphBands = 4;
 
 template <typename T>
 View<T> CropIfPresent(View<T> plane, const Rect& rect) {
@@ -33,21 +29,6 @@ LevelHistogram DispRefine_CountLevels(ConstView<uint8_t> map) {
 
 int DispRefine_Mode(const LevelHistogram& histogram) {
   return static_cast<int>(std::ranges::max_element(histogram) - histogram.begin());
-}
-
-Result DispRefine_Morph(TaskPool* pool, View<uint8_t> plane, std::initializer_list<MorphPass> passes) {
-  Plane<uint8_t> scratch;
-  RETURN_IF_FAILED(scratch.allocate(plane.size()));
-  View<uint8_t> src = plane, dst = scratch;
-  for (const MorphPass& pass : passes) {
-    for (int i = 0; i < pass.times; ++i) {
-      const auto filter = [&](RowRange rows) { return Extremum_FilterRows(pass.which, pass.element, src, dst, rows); };
-      RETURN_IF_FAILED(RunBands(pool, kMorphBands, plane.height, filter));
-      std::swap(src, dst);
-    }
-  }
-  View_Copy(src, plane);
-  return POK;
 }
 
 Result DispRefine_FillFrom(View<uint8_t> mask, Point seed, uint8_t value) {

@@ -2,14 +2,13 @@
 #pragma once
 
 #include <array>
-#include <initializer_list>
 
-#include "base/extremum.h"
 #include "base/numeric.h"
 #include "base/task_pool.h"
 #include "base/view.h"
 #include "engine/image/flood_fill.h"
 #include "refine/refine.h"
+#include "engine/image/morphology.h"
 
 namespace zeph {
 
@@ -56,28 +55,12 @@ LevelHistogram DispRefine_CountLevels(ConstView<uint8_t> map);
 /// The most frequent level, the smallest of them on a tie; so 0 for an empty histogram.
 int DispRefine_Mode(const LevelHistogram& histogram);
 
-struct MorphPass {
-  Extremum which;
-  StructuringElement element;
-  int times;
-
-  static constexpr MorphPass Dilate(const StructuringElement& element, int times = 1) {
-    return {Extremum::kMax, element, times};
-  }
-  static constexpr MorphPass Erode(const StructuringElement& element, int times = 1) {
-    return {Extremum::kMin, element, times};
-  }
-};
-
-/// Runs the passes over `plane` in order and in place. PERR_NO_MEMORY.
-Result DispRefine_Morph(TaskPool* pool, View<uint8_t> plane, std::initializer_list<MorphPass> passes);
-
 /// An opening removes bright structures that the repeated element does not fit into, a closing dark ones.
 inline Result DispRefine_Open(TaskPool* pool, View<uint8_t> plane, const StructuringElement& element, int times = 1) {
-  return DispRefine_Morph(pool, plane, {MorphPass::Erode(element, times), MorphPass::Dilate(element, times)});
+  return ImgPlane_Morph(pool, plane, {MorphPass::Erode(element, times), MorphPass::Dilate(element, times)});
 }
 inline Result DispRefine_Close(TaskPool* pool, View<uint8_t> plane, const StructuringElement& element, int times = 1) {
-  return DispRefine_Morph(pool, plane, {MorphPass::Dilate(element, times), MorphPass::Erode(element, times)});
+  return ImgPlane_Morph(pool, plane, {MorphPass::Dilate(element, times), MorphPass::Erode(element, times)});
 }
 
 /// An 8-connected fill of the seed's region, whatever its value. A seed outside fills nothing. PERR_NO_MEMORY.

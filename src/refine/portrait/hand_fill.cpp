@@ -43,7 +43,7 @@ Result FindNearObjects(TaskPool* pool, const HandView& view, Plane<uint8_t>& obj
     return isNear(d) && mask < kSurelyInsideFrom ? 255 : 0;
   };
   Pointwise_Apply(nullptr, size, objects, nearBesidePerson, view.maps.disparity, view.person);
-  RETURN_IF_FAILED(DispRefine_Morph(
+  RETURN_IF_FAILED(ImgPlane_Morph(
       pool, objects,
       {MorphPass::Dilate(kElementRect3), MorphPass::Erode(kElementRect5), MorphPass::Dilate(kElementRect3)}));
   const auto withGaps = [=](uint8_t mark, uint8_t d, uint8_t mask, uint8_t closed) {

@@ -47,7 +47,7 @@ Result DispRefine_BuildLocalRange(TaskPool* pool, ConstView<uint8_t> disparity, 
   RETURN_IF_FAILED(range.nearest.allocate(disparity.size()));
   const auto spread = [&](ConstView<uint8_t> src, const MorphPass& pass, View<uint8_t> dst) -> Result {
     ImgPlane_Downscale2xU8(pool, src, half);
-    RETURN_IF_FAILED(DispRefine_Morph(pool, half, {pass}));
+    RETURN_IF_FAILED(ImgPlane_Morph(pool, half, {pass}));
     ImgPlane_Upscale2xU8(pool, half, dst);
     return POK;
   };

@@ -58,7 +58,7 @@ Result ClassifySpill(TaskPool* pool, ConstView<uint8_t> disparity, const RefineS
   Pointwise_Apply(pool, size, subject, isSubject, disparity, scene.portraitMask);
 
   RETURN_IF_FAILED(DispRefine_Clone(spill, wide));
-  RETURN_IF_FAILED(DispRefine_Morph(pool, wide,
+  RETURN_IF_FAILED(ImgPlane_Morph(pool, wide,
                                     {MorphPass::Dilate(kElementRect3), MorphPass::Erode(kElementRect3),
                                      MorphPass::Erode(kElementRect7), MorphPass::Dilate(kElementRect7)}));
   const Rect face = scene.faces.rects[0];

@@ -56,7 +56,7 @@ Result MarkRedPixels(TaskPool* pool, ConstView<Pixel3> bgr, const RedThresholds&
                : 0;
   };
   Pointwise_Apply(pool, bgr.size(), red, isRed, hsv.view());
-  return DispRefine_Morph(pool, red, {MorphPass::Dilate(kElementRect5), MorphPass::Erode(kElementRect3)});
+  return ImgPlane_Morph(pool, red, {MorphPass::Dilate(kElementRect5), MorphPass::Erode(kElementRect3)});
 }
 
 /// Sparse or long, and neither tiny nor large. A single row or column always counts.
@@ -100,7 +100,7 @@ Result CorrectRedStructures(TaskPool* pool, const RefineMaps& whole, const Refin
   Pointwise_Apply(
       nullptr, red.size(), nearestAround, [](uint8_t a) { return a == 0 ? 255 : a; }, maps.sideA);
   RETURN_IF_FAILED(
-      DispRefine_Morph(pool, nearestAround, {MorphPass::Erode(scene.faces.empty() ? kElementRect5 : kElementRect7)}));
+      ImgPlane_Morph(pool, nearestAround, {MorphPass::Erode(scene.faces.empty() ? kElementRect5 : kElementRect7)}));
 
   DispRefine_ForEachPixel(red.size(), [&](int x, int y) {
     if (red.at(x, y) != kSubjectMarkRed) return;

@@ -51,7 +51,7 @@ Result Stereo_CreateMatcher(Owned<StereoMatcher>& matcher, MemMgr* memory, uint3
   if (!Stereo_IsKnownMode(mode)) return PERR_INVALID_ARG;
   RETURN_IF_FAILED(CatchAsResult([&] { matcher = MakeOwned<StereoMatcher>(); }));
   matcher->memory = memory;
-  return POK;
+  return mode == STEREO_MODE_DEPTH_CAMERA ? Stereo_CreateDepthFusion(matcher->depthFusion, memory) : Result{POK};
 }
 
 Result Stereo_SetMatcherPoints(StereoMatcher& matcher, const PointPair* points, int32_t count) {
@@ -87,10 +87,10 @@ Result Stereo_RunMatcher(StereoMatcher& matcher, TaskPool* pool, const PlaneImag
       return Stereo_RunCrossPipeline(run);
     case STEREO_MODE_MULTI_SCALE:
       return Stereo_RunMultiScalePipeline(run);
-    case STEREO_MODE_SEMI_GLOBAL:
-      return Stereo_RunSemiGlobalPipeline(run);
+    case STEREO_MODE_DEPTH_CAMERA:
+      return Stereo_RunDepthCameraPipeline(run);
     default:
-      return PERR_UNSUPPORTED;
+      return Stereo_RunSemiGlobalPipeline(run);
   }
 }
 

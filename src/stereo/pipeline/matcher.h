@@ -3,6 +3,7 @@
 
 #include "stereo/filter/point_check.h"
 #include "stereo/pipeline/output_planes.h"
+#include "stereo/depth_camera/fusion_state.h"
 
 namespace zeph {
 
@@ -14,6 +15,7 @@ struct StereoMatcher {
   int32_t minDisparityHint = 0;
   int32_t rangeHint = 0;
   Buffer<StereoPoint> points;
+  Owned<DepthFusionState> depthFusion;  ///< only in STEREO_MODE_DEPTH_CAMERA
 
   StereoResultPlanes results;
   DisparityBounds found;       ///< of the checked disparities
@@ -43,9 +45,8 @@ Result Stereo_SetMatcherPoints(StereoMatcher& matcher, const PointPair* points, 
 /// Matches `main` (NV21 or SP420_ALT) with the part `cropRect` of the gray `aux`, or all of it without a rectangle.
 /// With row mode 1 and both range lists, modes 1 to 3 match only those pixels, and the images must be of one size.
 ///
-/// PERR_INVALID_ARG for anything that does not fit together, or an image or working size below 2 x 2;
-/// PERR_UNSUPPORTED for a mode without a pipeline. A failure of the point check alone is returned with the results
-/// written.
+/// PERR_INVALID_ARG for anything that does not fit together, or an image or working size below 2 x 2. A failure of
+/// the point check alone is returned with the results written.
 Result Stereo_RunMatcher(StereoMatcher& matcher, TaskPool* pool, const PlaneImage& main, ColRangeList colRanges,
                          RowRangeList rowRanges, const PlaneImage& aux, const Rect* cropRect,
                          const StereoMatchParam& param);

@@ -7,6 +7,7 @@ namespace zeph {
 
 Result Stereo_RunBlockPipeline(StereoRun& run);
 Result Stereo_RunCrossPipeline(StereoRun& run);
+Result Stereo_RunDepthCameraPipeline(StereoRun& run);
 Result Stereo_RunMultiScalePipeline(StereoRun& run);
 Result Stereo_RunSemiGlobalPipeline(StereoRun& run);
 

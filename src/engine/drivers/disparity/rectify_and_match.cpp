@@ -92,7 +92,8 @@ Result MatchPair(const DisparityRun& run, const RefinedPair& pair, MatchResult& 
   RETURN_IF_FAILED(result.allocate(pair.mainY.size(), engine.hWorkMemMgr));
   ImageMat disparity = HeaderOver(result.disparity, IMT_U8C1), confidence = HeaderOver(result.confidence, IMT_S32C1);
   ImageMat sideA = HeaderOver(result.sideA, IMT_U8C1), sideB = HeaderOver(result.sideB, IMT_U8C1);
-  return Stereo_CalcDisparity(run.bands(), engine.hWorkMemMgr, input, nullptr, param,
+  const DepthCamInput depth = DispDriver_DescribeDepthImages(engine, run.degree, run.depthCamera);
+  return Stereo_CalcDisparity(run.bands(), engine.hWorkMemMgr, input, &depth, param,
                               {&result.mapScale, &result.mapOffset, &disparity, &sideA, &confidence, &sideB});
 }
 
@@ -124,6 +125,7 @@ Result DispDriver_RectifyAndMatch(DisparityRun& run) {
   RefinedPair pair;
   RETURN_IF_FAILED(RefineRectification(run, main.view(), aux.view(), pad, pair));
   RETURN_IF_FAILED(Rectify_RemapPair(engine, RefinementPool(run), GeometryOf(pair, run.degree), pair.planes()));
+  RETURN_IF_FAILED(DispDriver_FitDepthImages(engine, main.size(), pair.model, run.depthCamera));
   EngineLog_Stage("EPRT end \n");
   RETURN_IF_FAILED(CheckTimeInfo_Check(engine.pCheckTime));
 
@@ -131,6 +133,9 @@ Result DispDriver_RectifyAndMatch(DisparityRun& run) {
   RETURN_IF_FAILED(MatchPair(run, pair, refined));
   EngineLog_Stage("CDM end \n");
   RETURN_IF_FAILED(CheckTimeInfo_Check(engine.pCheckTime));
+  if (engine.pDepthMapIn) {
+    RETURN_IF_FAILED(DispDriver_WarpPriorBack(run.bands(), main.size(), pair.model.mainHomography, run.depthCamera));
+  }
   return WarpBack(run.bands(), refined, pair.model.mainHomography, run.match);
 }
 

@@ -43,6 +43,7 @@ Result PrepareImages(DisparityRun& run) {
   RETURN_IF_FAILED(DispDriver_MakeWorkingImages(run));
   EngineLog_Stage("RSR end \n");
   RETURN_IF_FAILED(DisparityRun_BeginProcessing(run));
+  RETURN_IF_FAILED(DispDriver_PrepareDepthImages(run.engine, run.degree, run.depthCamera));
   return CheckTime(run);
 }
 

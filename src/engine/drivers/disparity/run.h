@@ -4,6 +4,7 @@
 #include "calib/resample/back_warp.h"
 #include "detect/segment/stages.h"
 #include "refine/refine.h"
+#include "engine/drivers/disparity/depth_camera.h"
 
 namespace zeph {
 
@@ -37,6 +38,8 @@ struct DisparityRun {
   MatchResult match;
   Plane<uint8_t> subjectMarks;
 
+  DepthCamImages depthCamera;
+
   SegmentationRun segmentation;
 };
 
@@ -53,7 +56,7 @@ Result DisparityRun_BeginProcessing(DisparityRun& run);
 
 RefineMaps DisparityRun_Maps(const DisparityRun& run);
 
-/// Sets lSubjectA and lSubjectB, and keeps the narrow structures that they announce.
+/// Sets lSubjectA and lSubjectB, and keeps the narrow structures that they announce; a depth camera then shows the gaps between them.
 Result DisparityRun_CorrectSubject(DisparityRun& run);
 
 /// Only for HDR input.
