@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "api/debug/dumps.h"
+#include "api/depth_camera/align_tof.h"
 #include "api/detect/body_detection.h"
 #include "api/detect/face_detection.h"
 #include "api/detect/hand_detection.h"
@@ -13,7 +14,6 @@
 #include "engine/drivers/disparity.h"
 #include "engine/drivers/settings.h"
 #include "platform/clock.h"
-#include "api/depth_camera/align_tof.h"
 
 namespace zeph {
 namespace {

@@ -11,14 +11,15 @@ namespace {
 constexpr int kLastDisparityIndex = 127;
 constexpr int kDepthOutliersPerMille = 50;
 constexpr int kMapOutliersPerMille = 20;
-constexpr int kRimWidth = 2;    // pixels
-constexpr int kDarkGray = 30;   // up to which a surface may just have swallowed the camera's light
+constexpr int kRimWidth = 2;   // pixels
+constexpr int kDarkGray = 30;  // up to which a surface may just have swallowed the camera's light
 constexpr int kFlatTexture = 9;
 constexpr int kWeakTexture = 29;
 constexpr uint8_t kUnlabelled = 255;
 
 /// The prior as levels of the map, at its size.
-Result PriorAsLevels(TaskPool* pool, const DepthCamPrior& prior, int32_t mapOffset, int32_t scale, View<uint8_t> levels) {
+Result PriorAsLevels(TaskPool* pool, const DepthCamPrior& prior, int32_t mapOffset, int32_t scale,
+                     View<uint8_t> levels) {
   std::array<uint8_t, 256> table{};
   for (int value = 1; value < 256; ++value) {
     const int index = std::min(value - prior.offset + mapOffset, kLastDisparityIndex);
@@ -26,17 +27,21 @@ Result PriorAsLevels(TaskPool* pool, const DepthCamPrior& prior, int32_t mapOffs
     if (index > 0) table[value] = static_cast<uint8_t>(255 - (255 * index + scale / 2) / std::max(scale, 1));
   }
   RETURN_IF_FAILED(ImgPlane_ResizeNearestU8(pool, nullptr, prior.disparities, levels));
-  Pointwise_Apply(pool, levels.size(), levels, [&table](int value) { return table[value]; }, levels);
+  Pointwise_Apply(
+      pool, levels.size(), levels, [&table](int value) { return table[value]; }, levels);
   return POK;
 }
 
 /// kUnlabelled in the holes that are at least seven pixels wide and stay clear of the border.
 Result FindEnclosedHoles(TaskPool* pool, ConstView<uint8_t> levels, View<uint8_t> holes) {
-  Pointwise_Apply(pool, holes.size(), holes, [](int level) { return level == 0 ? kUnlabelled : 0; }, levels);
+  Pointwise_Apply(
+      pool, holes.size(), holes, [](int level) { return level == 0 ? kUnlabelled : 0; }, levels);
   RETURN_IF_FAILED(DispRefine_Open(pool, holes, kElementRect7));
   const auto [width, height] = holes.size();
-  for (const Rect& side : {Rect{0, 0, width, 1}, Rect{0, height - 1, width, height}, Rect{0, 0, 1, height}, Rect{width - 1, 0, width, height}}) {
-    RETURN_IF_FAILED(ImgPlane_ForEachRegion(holes, side, kUnlabelled, 0, 8, [](const FloodFillStats&, Point) { return 0; }));
+  for (const Rect& side : {Rect{0, 0, width, 1}, Rect{0, height - 1, width, height}, Rect{0, 0, 1, height},
+                           Rect{width - 1, 0, width, height}}) {
+    RETURN_IF_FAILED(
+        ImgPlane_ForEachRegion(holes, side, kUnlabelled, 0, 8, [](const FloodFillStats&, Point) { return 0; }));
   }
   return POK;
 }
@@ -58,7 +63,8 @@ bool HasOnlyNearRim(const GapSearch& search, uint8_t label, const Rect& box) {
   bool isNear = true;
   DispRefine_ForEachPixel(withRim(box), [&](int x, int y) {
     if (!isNear || search.labels.at(x, y) == label || search.levels.at(x, y) <= search.nearLimit) return;
-    DispRefine_ForEachPixel(withRim({x, y, x + 1, y + 1}), [&](int column, int row) { isNear &= search.labels.at(column, row) != label; });
+    DispRefine_ForEachPixel(withRim({x, y, x + 1, y + 1}),
+                            [&](int column, int row) { isNear &= search.labels.at(column, row) != label; });
   });
   return isNear;
 }
@@ -67,7 +73,8 @@ void MarkGap(const GapSearch& search, uint8_t label, const Rect& box) {
   const Rect& subject = search.subject;
   DispRefine_ForEachPixel(box, [&](int x, int y) {
     const bool onSubject = x >= subject.left && x <= subject.right && y >= subject.top && y <= subject.bottom;
-    if (search.labels.at(x, y) == label && !onSubject && search.scene.gray.at(x, y) > kDarkGray) search.gaps.at(x, y) = 255;
+    if (search.labels.at(x, y) == label && !onSubject && search.scene.gray.at(x, y) > kDarkGray)
+      search.gaps.at(x, y) = 255;
   });
 }
 
@@ -94,7 +101,8 @@ void PushGapsBack(const RefineMaps& maps, ConstView<uint8_t> gaps) {
     if (gaps.at(x, y) == 0 || maps.disparity.at(x, y) >= middle) return;
     maps.disparity.at(x, y) = static_cast<uint8_t>(range.high);
     const int texture = maps.sideB.at(x, y);
-    if (texture <= kWeakTexture) maps.confidence.at(x, y) = texture <= kFlatTexture ? kFullConfidence : kFullConfidence / 2;
+    if (texture <= kWeakTexture)
+      maps.confidence.at(x, y) = texture <= kFlatTexture ? kFullConfidence : kFullConfidence / 2;
   });
 }
 

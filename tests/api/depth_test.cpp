@@ -96,7 +96,8 @@ TEST(Depth, ADepthCameraDecidesWhereThereIsNoTextureAndIsDoneWithoutWhenItCannot
     cv::Mat disparities = scene.disparityMap(kDepthSize);
     disparities({patch.tl() / 4, patch.size() / 4}) = kPatchDisparity;
 
-    const TestImage depth(PIXEL_GRAY16, kDepthSize.width, kDepthSize.height), ir(PIXEL_GRAY16, kDepthSize.width, kDepthSize.height);
+    const TestImage depth(PIXEL_GRAY16, kDepthSize.width, kDepthSize.height),
+        ir(PIXEL_GRAY16, kDepthSize.width, kDepthSize.height);
     const cv::Mat distances = IdealPair(scene.size).main.fx * 20.0 / disparities + 0xE000;
     distances.convertTo(cv::Mat(distances.size(), CV_16U, depth.pPlane[0], depth.i32Pitch[0]), CV_16U);
     View_Fill(ir.plane(0).as<uint16_t>(), 90);
@@ -106,7 +107,8 @@ TEST(Depth, ADepthCameraDecidesWhereThereIsNoTextureAndIsDoneWithoutWhenItCannot
     SetUpCameras(handle, scene.size, degree);
     SetUpDepthCamera(handle, scene.size, kDepthSize);
     const auto capture = [&](const PlaneImage& depthImage, int count) {
-      const AuxImage images[] = {{ZEPH_IMAGE_COLOR, &frames.aux}, {ZEPH_IMAGE_DEPTH, &depthImage}, {ZEPH_IMAGE_IR, &ir}};
+      const AuxImage images[] = {
+          {ZEPH_IMAGE_COLOR, &frames.aux}, {ZEPH_IMAGE_DEPTH, &depthImage}, {ZEPH_IMAGE_IR, &ir}};
       const AuxImageList list{count, {&images[0], &images[1], &images[2]}};
       const FaceInfo faces{degree};
       EXPECT_EQ(VLM_ZEPH_CalcMultiDisparityData(handle, &frames.main, &list, &faces), POK);
@@ -114,7 +116,8 @@ TEST(Depth, ADepthCameraDecidesWhereThereIsNoTextureAndIsDoneWithoutWhenItCannot
     };
     const auto patchError = [&](const cv::Mat& levels) {
       const EngineContext& engine = *handle->hEnhancer;
-      return std::abs((1 - cv::mean(levels(inMap))[0] / 255) * engine.i32MapScale - engine.i32MapOffset - kPatchDisparity / 2);
+      return std::abs((1 - cv::mean(levels(inMap))[0] / 255) * engine.i32MapScale - engine.i32MapOffset -
+                      kPatchDisparity / 2);
     };
     EXPECT_GT(patchError(capture(depth, 1)), 3);
     for (const int count : {2, 3}) {

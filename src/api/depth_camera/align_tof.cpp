@@ -30,7 +30,8 @@ struct TofCapture {
 VsdaCalibration DecodeCalibration(const DepthCameraSetup& setup) {
   CalibrationBlock block{};
   VsdaCalibration values{};
-  VLM_CALDATALIB_Encode4OEM(kCalibTypeRgbTof, setup.pTofCaliData.data(), kRgbTofCalibrationBytes, block.data(), kCalibBlockBytes);
+  VLM_CALDATALIB_Encode4OEM(kCalibTypeRgbTof, setup.pTofCaliData.data(), kRgbTofCalibrationBytes, block.data(),
+                            kCalibBlockBytes);
   CALDATALIB_GetItemDoubles(block, values, 0);
   return values;
 }
@@ -49,7 +50,8 @@ Result InitAlign(TofCapture& capture) {
   const auto [colorWidth, colorHeight, depthWidth, depthHeight] = setup.stTofCropInfo;
   VsdaCalibration& adapted = setup.stRgbTofCaliParam;
   RETURN_IF_FAILED(Base_VLM_RGBDA_RecalCalibration(stored, {{depthWidth, depthHeight}, PlaneImage_Size(capture.depth)},
-                                                   {{colorWidth, colorHeight}, PlaneImage_Size(capture.main)}, adapted));
+                                                   {{colorWidth, colorHeight}, PlaneImage_Size(capture.main)},
+                                                   adapted));
   adapted[kVsdaMaxDepth] = kMaxDepth;
   adapted[kVsdaMinDepth] = kMinDepth;
   adapted[kVsdaSpareDepth] = kSpareDepth;
@@ -103,7 +105,8 @@ Result AlignImageIRTOF(const TofCapture& capture, const PlaneImage& ir) {
   OwnedImage alignedIr;
   RETURN_IF_FAILED(CreateGray16(capture.working, alignedIr));
   RETURN_IF_FAILED(CreateGray16(capture.working, setup.stIRImage));
-  RETURN_IF_FAILED(Base_VLM_RGBDA_IRDepthAlignment(*capture.hAlignEngine, capture.depth, ir, setup.stAlignedDepth, alignedIr));
+  RETURN_IF_FAILED(
+      Base_VLM_RGBDA_IRDepthAlignment(*capture.hAlignEngine, capture.depth, ir, setup.stAlignedDepth, alignedIr));
   const EdgeMatchShift shift = FindShift(capture);
   Translate(setup.stAlignedDepth, setup.stTofImage, shift, "VSDA_translation TOF", "VSDA_translation TOF ");
   Translate(alignedIr, setup.stIRImage, shift, "VSDA_translation IR");
@@ -137,7 +140,8 @@ Result AlignCapture(DepthCameraSetup& setup, const PlaneImage* main, const Plane
 
 }  // namespace
 
-Result VLM_ZEPH_AligToF(DepthCameraSetup& setup, const PlaneImage* main, const PlaneImage* depth, const PlaneImage* ir) {
+Result VLM_ZEPH_AligToF(DepthCameraSetup& setup, const PlaneImage* main, const PlaneImage* depth,
+                        const PlaneImage* ir) {
   const AutoPerfTimer timer(__func__);
   const Result result = CatchAsResult([&] { return AlignCapture(setup, main, depth, ir); });
   setup.bDepthCamUsed = result == POK;

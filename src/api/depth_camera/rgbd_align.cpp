@@ -76,7 +76,9 @@ void Base_VLM_RGBDA_UnInit(Owned<RgbdAlignRecord>& record) {
 Result Base_VLM_RGBDA_Alignment(RgbdAlignRecord& record, const PlaneImage& depth, const PlaneImage& alignedDepth) {
   RETURN_IF_FAILED(CheckImages({&depth, &alignedDepth}));
   const VsdaPlane16 samples = RgbdAlign_Samples(depth);
-  const Result result = Framed(kSource, "VSDA_Alignment", [&] { return VSDA_Alignment(&samples, *record.engine, RgbdAlign_Samples(alignedDepth)); });
+  const Result result = Framed(kSource, "VSDA_Alignment", [&] {
+    return VSDA_Alignment(&samples, *record.engine, RgbdAlign_Samples(alignedDepth));
+  });
   if (result != POK) LogLevel2("VSDA_Alignment:: failed = %ld", result);
   return result;
 }

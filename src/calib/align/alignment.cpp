@@ -18,7 +18,8 @@ struct Infrared {
   int sampleBytes = 0;
 
   void copy(ConstView<uint8_t> src, Point from, Point to) const {
-    for (int i = 0; i < sampleBytes; ++i) out.at(to.x * sampleBytes + i, to.y) = src.at(from.x * sampleBytes + i, from.y);
+    for (int i = 0; i < sampleBytes; ++i)
+      out.at(to.x * sampleBytes + i, to.y) = src.at(from.x * sampleBytes + i, from.y);
   }
 };
 
@@ -55,8 +56,9 @@ void ProjectSample(const Alignment& job, Point from, const Rect& footprint) {
   const int column = static_cast<int>(landing.x), row = static_cast<int>(landing.y);
   if (!Vsda_IsPlausible(params, from, {static_cast<float>(column), static_cast<float>(row)})) return;
 
-  const Rect covered = Rect_Clip(
-      {column + footprint.left, row + footprint.top, column + footprint.right, row + footprint.bottom}, {width, height});
+  const Rect covered =
+      Rect_Clip({column + footprint.left, row + footprint.top, column + footprint.right, row + footprint.bottom},
+                {width, height});
   for (int y = covered.top; y < covered.bottom; ++y) {
     for (int x = covered.left; x < covered.right; ++x) {
       uint16_t& stored = job.projected.at(x, y);

@@ -60,8 +60,8 @@ VsdaValidRegion VSDA_GetValidRegion(const VsdaHandle& handle);
 /// has the calibrated size and the output the working size; PERR_NO_MEMORY. A failure writes nothing.
 Result VSDA_Alignment(const VsdaPlane16* depthIn, VsdaHandle& handle, const VsdaPlane16& depthOut);
 
-/// The same with the camera's infrared image carried along. VSDA_ERR_UNSUPPORTED unless both infrared images are GRAY or
-/// both GRAY16.
+/// The same with the camera's infrared image carried along. VSDA_ERR_UNSUPPORTED unless both infrared images are GRAY
+/// or both GRAY16.
 Result VSDA_IRDepthAlignment(const VsdaPlane16* depthIn, const PlaneImage* irIn, VsdaHandle& handle,
                              const VsdaPlane16& depthOut, const PlaneImage& irOut);
 

@@ -43,7 +43,8 @@ Vector<Position> EdgeMatch_Prefilter(const EdgeMatchSide& templateSide, const Ed
     for (int x = 0; x < side; x += param.step) {
       const auto agrees = [&](Point sample) {
         const auto difference = [&](Plane<float> EdgeMatchSide::*map) {
-          return std::abs((searchSide.*map).at(sample.x + x, sample.y + y) - (templateSide.*map).at(sample.x, sample.y));
+          return std::abs((searchSide.*map).at(sample.x + x, sample.y + y) -
+                          (templateSide.*map).at(sample.x, sample.y));
         };
         return difference(&EdgeMatchSide::distances) < param.distanceLimit &&
                difference(&EdgeMatchSide::orientations) < kOrientationTolerance;
@@ -66,8 +67,8 @@ float EdgeMatch_AngleDistance(float a, float b) {
   return std::min(difference, kEdgeMatchHalfTurn - difference);
 }
 
-EdgeMatchCandidate EdgeMatch_OrientedChamferCost(std::span<const EdgeMatchPoint> points, const EdgeMatchSide& searchSide,
-                                                 Point corner, int margin) {
+EdgeMatchCandidate EdgeMatch_OrientedChamferCost(std::span<const EdgeMatchPoint> points,
+                                                 const EdgeMatchSide& searchSide, Point corner, int margin) {
   double distances = 0, turns = 0;
   for (const auto& [position, angle] : points) {
     const int x = position.x + corner.x, y = position.y + corner.y;
@@ -75,7 +76,9 @@ EdgeMatchCandidate EdgeMatch_OrientedChamferCost(std::span<const EdgeMatchPoint>
     turns += kCostPerRadian * EdgeMatch_AngleDistance(angle, searchSide.orientations.at(x, y));
   }
   const auto count = static_cast<double>(points.size());
-  return {{corner.x - margin, corner.y - margin}, static_cast<float>((distances + turns) / count), static_cast<float>(distances / count)};
+  return {{corner.x - margin, corner.y - margin},
+          static_cast<float>((distances + turns) / count),
+          static_cast<float>(distances / count)};
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ float CommonCeiling(std::span<const float> values) {
 void FillSingleHoles(View<uint8_t> image) {
   for (int y = 1; y < image.height - 1; ++y) {
     for (int x = 1; x < image.width - 1; ++x) {
-      const int up = image.at(x, y - 1), down = image.at(x, y + 1), left = image.at(x - 1, y), right = image.at(x + 1, y);
+      const int up = image.at(x, y - 1), down = image.at(x, y + 1), left = image.at(x - 1, y),
+                right = image.at(x + 1, y);
       if (image.at(x, y) == 0 && up && down && left && right) image.at(x, y) = (up + down + left + right) / 4;
     }
   }

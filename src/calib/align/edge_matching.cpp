@@ -72,7 +72,8 @@ Result Match(const PlaneImage& color, ConstView<uint16_t> ir, ConstView<uint16_t
 
   EdgeMatchSide templateSide, searchSide;
   RETURN_IF_FAILED(EdgeMatch_ExtractTemplateEdges(source.crop(inner), param.distanceLimit, templateSide));
-  RETURN_IF_FAILED(EdgeMatch_ExtractSearchEdges(searched.crop({0, 0, size.width, size.height}), param.distanceLimit, searchSide));
+  RETURN_IF_FAILED(
+      EdgeMatch_ExtractSearchEdges(searched.crop({0, 0, size.width, size.height}), param.distanceLimit, searchSide));
   const Vector<EdgeMatchCandidate> candidates = EdgeMatch_FindCandidates(templateSide, searchSide, param);
   if (candidates.empty()) return VSDA_ERR_UNSUPPORTED;
   const EdgeMatchCandidate& chosen = Choose(candidates);

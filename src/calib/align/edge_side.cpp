@@ -22,7 +22,8 @@ using Contours = std::vector<std::vector<cv::Point>>;
 
 template <typename T>
 cv::Mat MatOver(View<T> view, int type) {
-  return {view.height, view.width, type, const_cast<std::remove_const_t<T>*>(view.data), static_cast<size_t>(view.pitch)};
+  return {view.height, view.width, type, const_cast<std::remove_const_t<T>*>(view.data),
+          static_cast<size_t>(view.pitch)};
 }
 
 /// The long contours. `background` becomes 0 on edges, but for those of the short contours, and 255 elsewhere.
@@ -64,7 +65,8 @@ void EdgeMatch_LabelIndex(const Contours& contours, ConstView<int32_t> labels, i
   }
 }
 
-Result EdgeMatch_OrientationMap(const Contours& contours, ConstView<int32_t> labels, int lastLabel, EdgeMatchSide& side) {
+Result EdgeMatch_OrientationMap(const Contours& contours, ConstView<int32_t> labels, int lastLabel,
+                                EdgeMatchSide& side) {
   size_t pointCount = 0;
   for (const auto& contour : contours) pointCount += contour.size();
   side.points.resize(pointCount);
@@ -77,7 +79,8 @@ Result EdgeMatch_OrientationMap(const Contours& contours, ConstView<int32_t> lab
     EdgeMatch_LabelIndex(contours, labels, pointOfLabel.data());
   });
   EdgeMatch_ParallelFor(kEdgeMatchThreads, labels.height, [&](int y) {
-    for (int x = 0; x < labels.width; ++x) side.orientations.at(x, y) = side.points[pointOfLabel[labels.at(x, y)]].angle;
+    for (int x = 0; x < labels.width; ++x)
+      side.orientations.at(x, y) = side.points[pointOfLabel[labels.at(x, y)]].angle;
   });
   return POK;
 }
@@ -93,7 +96,8 @@ Result ExtractEdges(const cv::Mat& image, const EdgeThresholds& thresholds, floa
   RETURN_IF_FAILED(side.distances.allocate(labels.size()));
   cv::Mat distances = MatOver(side.distances, CV_32F), labelMat = MatOver(labels, CV_32S);
   cv::distanceTransform(background, distances, labelMat, cv::DIST_L2, cv::DIST_MASK_5, cv::DIST_LABEL_PIXEL);
-  std::replace_if(distances.begin<float>(), distances.end<float>(), [&](float d) { return d > distanceLimit; }, 0.0f);
+  std::replace_if(
+      distances.begin<float>(), distances.end<float>(), [&](float d) { return d > distanceLimit; }, 0.0f);
   return EdgeMatch_OrientationMap(contours, labels, edgePixels, side);
 }
 

@@ -167,7 +167,8 @@ Result Resize(TaskPool* pool, MemMgr* memory, ConstView<T> src, View<T> dst) {
   return ResizeBilinear(pool, src, dst, tables);
 }
 
-Result ResizeWithOwnTables(decltype(ImageMat_ResizeNearestU8) resize, TaskPool* pool, MemMgr* memory, ConstView<uint8_t> src, View<uint8_t> dst) {
+Result ResizeWithOwnTables(decltype(ImageMat_ResizeNearestU8) resize, TaskPool* pool, MemMgr* memory,
+                           ConstView<uint8_t> src, View<uint8_t> dst) {
   ResizeTables tables;
   RETURN_IF_FAILED(ImageMat_BuildResizeTables(memory, src.size(), 1, dst.size(), tables));
   ImageMat target = ImageMat_HeaderOver(dst);

@@ -7,8 +7,8 @@
 #include "base/task_pool.h"
 #include "base/view.h"
 #include "engine/image/flood_fill.h"
-#include "refine/refine.h"
 #include "engine/image/morphology.h"
+#include "refine/refine.h"
 
 namespace zeph {
 

@@ -59,8 +59,8 @@ Result ClassifySpill(TaskPool* pool, ConstView<uint8_t> disparity, const RefineS
 
   RETURN_IF_FAILED(DispRefine_Clone(spill, wide));
   RETURN_IF_FAILED(ImgPlane_Morph(pool, wide,
-                                    {MorphPass::Dilate(kElementRect3), MorphPass::Erode(kElementRect3),
-                                     MorphPass::Erode(kElementRect7), MorphPass::Dilate(kElementRect7)}));
+                                  {MorphPass::Dilate(kElementRect3), MorphPass::Erode(kElementRect3),
+                                   MorphPass::Erode(kElementRect7), MorphPass::Dilate(kElementRect7)}));
   const Rect face = scene.faces.rects[0];
   RETURN_IF_FAILED(DispRefine_FillFrom(
       subject, {std::midpoint(face.left, face.right), std::midpoint(face.top, face.bottom)}, kJoined));

@@ -110,8 +110,8 @@ Result CountAlongTop(const Analysis& analysis, const RefineScene& scene, int& co
   RETURN_IF_FAILED(CleanAndMarkNear(analysis, window, marks));
   RETURN_IF_FAILED(DispRefine_Clone(window, closed));
   RETURN_IF_FAILED(ImgPlane_Morph(analysis.pool, closed,
-                                    {MorphPass::Dilate(kElementEllipse9, 3), MorphPass::Dilate(kElementEllipse7),
-                                     MorphPass::Erode(kElementEllipse7), MorphPass::Erode(kElementEllipse9, 3)}));
+                                  {MorphPass::Dilate(kElementEllipse9, 3), MorphPass::Dilate(kElementEllipse7),
+                                   MorphPass::Erode(kElementEllipse7), MorphPass::Erode(kElementEllipse9, 3)}));
   MarkNarrow(window, closed, marks, kNear, analysis.shareOfRange(kTopStepShare));
   const Rect innerOfBand{inner.left - band.left, inner.top - band.top, inner.right - band.left,
                          inner.bottom - band.top};

@@ -30,8 +30,8 @@ inline constexpr int kDepthOutlierPerMille = 100;
 /// Allocates `indices` and fills it with indexOf each valid checked disparity, and 0 elsewhere.
 Result Stereo_BuildDisparityIndexMap(const DepthCorrection& job, Plane<uint8_t>& indices);
 
-/// Beside a near object the depth camera has a hole as long as the parallax between the two surfaces. Weak matches in it
-/// that are as near as that object become kDepthShadow. `scaleA` and `scaleB` are those of the StereoMatchParam.
+/// Beside a near object the depth camera has a hole as long as the parallax between the two surfaces. Weak matches in
+/// it that are as near as that object become kDepthShadow. `scaleA` and `scaleB` are those of the StereoMatchParam.
 /// PERR_INVALID_ARG without a calibration, or for a degree that is no right angle.
 Result Stereo_InvalidateDepthShadows(const DepthCorrection& job, float scaleA, float scaleB);
 

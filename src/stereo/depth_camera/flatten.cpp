@@ -8,8 +8,8 @@ namespace zeph {
 namespace {
 
 constexpr int kFarthestFlatCode = 99;
-constexpr double kFlatSpread = 0.15;           // of the mean depth
-constexpr double kCoverageWithStereo = 0.6;    // at which the stereo result has to agree
+constexpr double kFlatSpread = 0.15;         // of the mean depth
+constexpr double kCoverageWithStereo = 0.6;  // at which the stereo result has to agree
 constexpr double kCoverageAlone = 0.85;
 
 /// In single precision and row order, on which the rounding depends.
@@ -62,7 +62,8 @@ Result FlattenIfFlat(const DepthCorrection& job, float area) {
 
   const int16_t flat = Disparity_ToQ4(SaturateCast<int>(index.value() + 0.5f) + job.minDisparity);
   for (int y = 0; y < checked.height; ++y) {
-    std::replace_if(checked.row(y), checked.row(y) + checked.width, [&](int q4) { return job.isValid(q4); }, flat);
+    std::replace_if(
+        checked.row(y), checked.row(y) + checked.width, [&](int q4) { return job.isValid(q4); }, flat);
   }
   return POK;
 }

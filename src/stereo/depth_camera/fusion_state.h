@@ -28,13 +28,13 @@ struct DepthConversion {
 struct DepthCamInput {
   bool depthUsed = false;
   bool irUsed = false;
-  int32_t usageState = 0;     ///< a DepthUsageState
-  DepthRegionWords region{};  ///< from before the turn
-  int32_t degree = 0;         ///< by which the images were turned clockwise
-  ConstView<uint8_t> depthCodes;       ///< see base/depth_sample.h
+  int32_t usageState = 0;         ///< a DepthUsageState
+  DepthRegionWords region{};      ///< from before the turn
+  int32_t degree = 0;             ///< by which the images were turned clockwise
+  ConstView<uint8_t> depthCodes;  ///< see base/depth_sample.h
   ConstView<uint8_t> confidenceCodes;
-  ConstView<uint8_t> prior;            ///< the implied disparity, counted from the search minimum; 0 without depth
-  ConstView<uint8_t> ir;               ///< 255 is saturated
+  ConstView<uint8_t> prior;  ///< the implied disparity, counted from the search minimum; 0 without depth
+  ConstView<uint8_t> ir;     ///< 255 is saturated
   DepthConversion conversion;
   FaceList faces;                                    ///< in pixels of the matched image
   const DepthCamCalibration* calibration = nullptr;  ///< without one, shadows are not looked for

@@ -26,7 +26,8 @@ struct NearHoles {
         for (int column = area.left; column < area.right; ++column) {
           const int x = job.indexMaps.colsToFull[column], y = job.indexMaps.rowsToFull[row];
           if (job.state.depthCodes.at(x, y) == 0 && job.state.edges.at(x, y) == 0 &&
-              job.isValid(job.maps.checked.at(column, row)) && job.maps.texture.at(column, row) <= kCorrectableTexture) {
+              job.isValid(job.maps.checked.at(column, row)) &&
+              job.maps.texture.at(column, row) <= kCorrectableTexture) {
             visit(Point{column, row}, Point{x, y});
           }
         }
@@ -52,7 +53,8 @@ Result Stereo_LargeDepthHoleMask(TaskPool* pool, MemMgr* memory, ConstView<uint8
   const auto keepIfLarge = [&](std::span<const RegionPixel> hole) {
     if (hole.size() > kLargeHoleShare * size.height * size.width) Region_Fill(hole, large.view(), 255);
   };
-  RETURN_IF_FAILED(Region_ForEach(size, memory, isHole, [&](Point, Point to) { return isHole(to); }, keepIfLarge));
+  RETURN_IF_FAILED(Region_ForEach(
+      size, memory, isHole, [&](Point, Point to) { return isHole(to); }, keepIfLarge));
   RETURN_IF_FAILED(ImgPlane_Morph(pool, large, {kWiden}));
   return ImgPlane_ResizeNearestU8(pool, memory, large, mask);
 }
@@ -82,7 +84,8 @@ Rect FaceWithBody(const Rect& face, int32_t orientation, Size image) {
 }
 
 void Stereo_PaintFaceBodyMask(const FaceList& faces, View<uint8_t> mask) {
-  for (int i = 0; i < faces.count; ++i) View_Fill(mask.crop(FaceWithBody(faces.rects[i], faces.values[i], mask.size())), 255);
+  for (int i = 0; i < faces.count; ++i)
+    View_Fill(mask.crop(FaceWithBody(faces.rects[i], faces.values[i], mask.size())), 255);
 }
 
 void Stereo_SuppressHoleHighlights(const NearHoles& holes, ConstView<uint8_t> largeHoles) {

@@ -8,9 +8,9 @@ namespace zeph {
 namespace {
 
 constexpr float kLargestPenalty = 24;
-constexpr float kPenaltySigma = 3;   // disparities
-constexpr int kFlatTexture = 4;      // of 31
-constexpr float kTrustedError = 2;   // pixels
+constexpr float kPenaltySigma = 3;  // disparities
+constexpr int kFlatTexture = 4;     // of 31
+constexpr float kTrustedError = 2;  // pixels
 
 ZEPH_VECTORISED void BlendCosts(uint8_t* __restrict costs, const uint8_t* __restrict penalties, int count,
                                 uint8_t weight) {

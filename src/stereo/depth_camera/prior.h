@@ -24,8 +24,8 @@ struct DepthTrustMaps {
   Plane<uint8_t> irMask;
 };
 
-/// Blends the penalties into the costs by the confidence, wherever there is hardly any texture, a prior, no step in depth
-/// and no saturation.
+/// Blends the penalties into the costs by the confidence, wherever there is hardly any texture, a prior, no step in
+/// depth and no saturation.
 void Stereo_FuseDepthPrior(TaskPool* pool, const DepthFusionState& state, const DepthTrustMaps& trust,
                            const DepthPriorVolume& volume, ConstView<uint8_t> texture, const StereoIndexMaps& indexMaps,
                            CostVolume& costs);

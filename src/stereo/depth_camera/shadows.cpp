@@ -105,7 +105,9 @@ void MarkShadows(const DepthFusionState& state, ConstView<uint8_t> codes, Baseli
 void InvalidateRun(const DepthCorrection& job, ConstView<uint8_t> shadows, Point start, const Walk& walk,
                    const Walk& workingWalk) {
   const View<int16_t> checked = job.maps.checked;
-  const auto toWork = [&](Point pixel) { return Point{job.indexMaps.colsToWork[pixel.x], job.indexMaps.rowsToWork[pixel.y]}; };
+  const auto toWork = [&](Point pixel) {
+    return Point{job.indexMaps.colsToWork[pixel.x], job.indexMaps.rowsToWork[pixel.y]};
+  };
   const auto disparityAt = [&](Point working) -> int16_t& { return checked.at(working.x, working.y); };
   const auto isWeakMatch = [&](Point working) {
     return job.isValid(disparityAt(working)) && job.maps.texture.at(working.x, working.y) <= kCorrectableTexture;

@@ -90,10 +90,12 @@ Result Stereo_DepthConfidence(TaskPool* pool, MemMgr* memory, ConstView<uint8_t>
   const View<uint16_t> squares = meanSquares.view<uint16_t>();
   View_Copy(depthCodes, means.view());
   for (int y = 0; y < size.height; ++y) {
-    std::transform(depthCodes.row(y), depthCodes.row(y) + size.width, squares.row(y), [](int code) { return code * code; });
+    std::transform(depthCodes.row(y), depthCodes.row(y) + size.width, squares.row(y),
+                   [](int code) { return code * code; });
   }
   for (ImageMat* moment : {&means, &meanSquares}) {
-    RETURN_IF_FAILED(DomainTransform_FilterJoint(pool, ImageMat_HeaderOver(guide), *moment, 1, memory, kSpatialSigma, kRangeSigma));
+    RETURN_IF_FAILED(
+        DomainTransform_FilterJoint(pool, ImageMat_HeaderOver(guide), *moment, 1, memory, kSpatialSigma, kRangeSigma));
   }
   const auto table = ConfidenceByVariance();
   const auto weigh = [&table](int code, int mean, int meanSquare) {
@@ -109,22 +111,27 @@ Result Stereo_IrSaturationMask(TaskPool* pool, ConstView<uint8_t> depthCodes, Co
   Plane<uint8_t> marks, surroundings;
   RETURN_IF_FAILED(marks.allocate(size));
   RETURN_IF_FAILED(surroundings.allocate(size));
-  const auto isBlinded = [](int level, int code) { return level == 255 && code <= kLowConfidenceCode ? kSaturated : 0; };
+  const auto isBlinded = [](int level, int code) {
+    return level == 255 && code <= kLowConfidenceCode ? kSaturated : 0;
+  };
   Pointwise_Apply(pool, size, marks, isBlinded, ir, confidenceCodes);
   RETURN_IF_FAILED(ImgPlane_Morph(pool, marks, {MorphPass::Erode(kElementEllipse9, 2), kWiden}));
 
   RETURN_IF_FAILED(FindSurroundings(pool, marks, surroundings));
   RETURN_IF_FAILED(GrowSaturatedPatches(depthCodes, marks));
   Pointwise_Apply(pool, size, marks, std::bit_and(), marks.view(), surroundings.view());
-  RETURN_IF_FAILED(ImgPlane_Morph(pool, marks, {MorphPass::Dilate(kElementEllipse7), MorphPass::Erode(kElementEllipse7)}));
-  Pointwise_Apply(pool, size, mask, [](int mark) { return 255 - mark; }, marks.view());
+  RETURN_IF_FAILED(
+      ImgPlane_Morph(pool, marks, {MorphPass::Dilate(kElementEllipse7), MorphPass::Erode(kElementEllipse7)}));
+  Pointwise_Apply(
+      pool, size, mask, [](int mark) { return 255 - mark; }, marks.view());
   return POK;
 }
 
 Result Stereo_DepthEdgeMask(TaskPool* pool, ConstView<uint8_t> depthCodes, View<uint8_t> edges, int threshold) {
   RETURN_IF_FAILED(RunBands(pool, edges.height, [&](RowRange rows) {
     for (int y = rows.begin; y < rows.end; ++y) {
-      MarkDepthSteps(depthCodes.row(y), depthCodes.row(std::min(y + 1, edges.height - 1)), edges.row(y), edges.width, threshold);
+      MarkDepthSteps(depthCodes.row(y), depthCodes.row(std::min(y + 1, edges.height - 1)), edges.row(y), edges.width,
+                     threshold);
     }
   }));
   return ImgPlane_Morph(pool, edges, {kWiden});

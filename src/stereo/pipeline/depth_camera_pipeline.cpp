@@ -17,7 +17,8 @@ DepthCorrection CorrectionOf(const StereoRun& run) {
 Result BuildTrustMaps(const StereoRun& run, DepthFusionState& state, DepthTrustMaps& trust) {
   RETURN_IF_FAILED(trust.confidence.allocate(run.fullRegion.size));
   RETURN_IF_FAILED(trust.irMask.allocate(run.fullRegion.size));
-  RETURN_IF_FAILED(Stereo_DepthConfidence(run.pool, state.memory, state.depthCodes, PlaneImage_Plane(run.main, 0), trust.confidence));
+  RETURN_IF_FAILED(Stereo_DepthConfidence(run.pool, state.memory, state.depthCodes, PlaneImage_Plane(run.main, 0),
+                                          trust.confidence));
   RETURN_IF_FAILED(Stereo_DepthEdgeMask(run.pool, state.depthCodes, state.edges, kDepthStepThreshold));
   if (!state.input.irUsed) {
     View_Fill(trust.irMask.view(), 255);

@@ -1,9 +1,9 @@
 // The object of one matching: created, configured, run, read and destroyed by Stereo_CalcDisparity.
 #pragma once
 
+#include "stereo/depth_camera/fusion_state.h"
 #include "stereo/filter/point_check.h"
 #include "stereo/pipeline/output_planes.h"
-#include "stereo/depth_camera/fusion_state.h"
 
 namespace zeph {
 

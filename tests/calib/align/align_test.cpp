@@ -9,7 +9,9 @@ namespace {
 constexpr Size kDepthSize{320, 240};
 constexpr Size kWorking{640, 480};
 
-View<uint16_t> Samples(const cv::Mat& mat) { return PackedView(reinterpret_cast<uint16_t*>(mat.data), mat.cols, mat.rows); }
+View<uint16_t> Samples(const cv::Mat& mat) {
+  return PackedView(reinterpret_cast<uint16_t*>(mat.data), mat.cols, mat.rows);
+}
 
 TEST(DepthAlignment, ABoxBeforeAWallLandsWhereTheColourCameraSeesIt) {
   VsdaCalibration calibration{1};
@@ -22,7 +24,8 @@ TEST(DepthAlignment, ABoxBeforeAWallLandsWhereTheColourCameraSeesIt) {
   ASSERT_EQ(VSDA_Initialize(nullptr, kWorking, &calibration, handle), POK);
 
   const cv::Rect box(100, 80, 60, 50);
-  const cv::Mat depth(kDepthSize.height, kDepthSize.width, CV_16U, 3000.0), aligned(kWorking.height, kWorking.width, CV_16U);
+  const cv::Mat depth(kDepthSize.height, kDepthSize.width, CV_16U, 3000.0),
+      aligned(kWorking.height, kWorking.width, CV_16U);
   depth(box) = 600;
   const VsdaPlane16 input = Samples(depth);
   ASSERT_EQ(VSDA_Alignment(&input, *handle, Samples(aligned)), POK);
@@ -38,12 +41,14 @@ TEST(DepthAlignment, ABoxBeforeAWallLandsWhereTheColourCameraSeesIt) {
 
 TEST(EdgeMatching, RecoversAKnownShift) {
   const cv::Point offset(-10, 6);
-  const TestImage color(PIXEL_NV21, kWorking.width, kWorking.height), depth(PIXEL_GRAY16, kWorking.width, kWorking.height);
+  const TestImage color(PIXEL_NV21, kWorking.width, kWorking.height),
+      depth(PIXEL_GRAY16, kWorking.width, kWorking.height);
   cv::Mat luma = AsCvMat(color.plane(0)), samples(luma.size(), CV_16U, depth.pPlane[0], depth.i32Pitch[0]);
   View_Fill(color.plane(1), 128);
   luma = 40;
   samples = 3000;
-  for (const cv::Rect& card : {cv::Rect(120, 100, 150, 220), cv::Rect(340, 160, 180, 120), cv::Rect(320, 330, 90, 80)}) {
+  for (const cv::Rect& card :
+       {cv::Rect(120, 100, 150, 220), cv::Rect(340, 160, 180, 120), cv::Rect(320, 330, 90, 80)}) {
     luma(card) = 200;
     samples(card + offset) = 0xE000 | 800;
   }

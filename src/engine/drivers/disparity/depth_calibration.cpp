@@ -73,16 +73,19 @@ bool FitBiasRobustly(Vector<Sample>& samples, size_t cornerCount, float& bias) {
   for (const Sample& sample : samples) squares += sample.residual(bias) * sample.residual(bias);
   const float sigma = std::sqrt(squares / static_cast<float>(samples.size()));
   if (sigma < kTightFit) return true;
-  std::erase_if(samples, [&](const Sample& sample) { return !(std::abs(sample.residual(bias)) <= kOutlierSigmas * sigma); });
+  std::erase_if(samples,
+                [&](const Sample& sample) { return !(std::abs(sample.residual(bias)) <= kOutlierSigmas * sigma); });
   return FitBias(samples, cornerCount, bias);
 }
 
 Result BuildPrior(TaskPool* pool, DepthCamImages& images) {
   const auto [scale, bias] = images.conversion;
   std::array<uint8_t, 256> table{};
-  for (int code = 1; code < 256; ++code) table[code] = SaturateCast<uint8_t>(bias + scale / code + images.priorOffset + 0.5f);
+  for (int code = 1; code < 256; ++code)
+    table[code] = SaturateCast<uint8_t>(bias + scale / code + images.priorOffset + 0.5f);
   RETURN_IF_FAILED(images.prior.allocate(images.depthCodes.size()));
-  Pointwise_Apply(pool, images.prior.size(), images.prior, [&table](int code) { return table[code]; }, images.depthCodes.view());
+  Pointwise_Apply(
+      pool, images.prior.size(), images.prior, [&table](int code) { return table[code]; }, images.depthCodes.view());
   return POK;
 }
 

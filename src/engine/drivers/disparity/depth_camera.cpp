@@ -80,7 +80,8 @@ Result DispDriver_RemapToRectified(const EngineContext& engine, ConstView<uint16
       const int row = maps.mapRow(y);
       for (int x = 0; x < dst.width; ++x) {
         const int column = maps.mapColumn(x);
-        dst.at(x, y) = src.at(pixelAt(maps.sourceX(column, row), src.width), pixelAt(maps.sourceY(column, row), src.height));
+        dst.at(x, y) =
+            src.at(pixelAt(maps.sourceX(column, row), src.width), pixelAt(maps.sourceY(column, row), src.height));
       }
     }
   });
@@ -88,7 +89,8 @@ Result DispDriver_RemapToRectified(const EngineContext& engine, ConstView<uint16
 
 /// Allocates `dst` and fills it with one byte of each sample, turned.
 template <typename ByteOf>
-Result DispDriver_RotateDepthImage(TaskPool* pool, ConstView<uint16_t> samples, ByteOf byteOf, int degree, Plane<uint8_t>& dst) {
+Result DispDriver_RotateDepthImage(TaskPool* pool, ConstView<uint16_t> samples, ByteOf byteOf, int degree,
+                                   Plane<uint8_t>& dst) {
   Plane<uint8_t> bytes;
   RETURN_IF_FAILED(bytes.allocate(samples.size()));
   RETURN_IF_FAILED(dst.allocate(Rotate_TurnedSize(samples.size(), degree)));
@@ -116,7 +118,8 @@ Result DispDriver_PrepareIRMap(const EngineContext& engine, int degree, DepthCam
 /// A homography of the working grid, for an image of another size that shows the same view.
 Mat3D DispDriver_ComposeHomography(Size working, Size image, const Mat3D& homography) {
   const auto scaling = [](Size from, Size to) {
-    return Mat3D{static_cast<double>(to.width) / from.width, 0, 0, 0, static_cast<double>(to.height) / from.height, 0, 0, 0, 1};
+    return Mat3D{
+        static_cast<double>(to.width) / from.width, 0, 0, 0, static_cast<double>(to.height) / from.height, 0, 0, 0, 1};
   };
   return Mat3_Multiply(Mat3_Multiply(scaling(working, image), homography), scaling(image, working));
 }
@@ -125,7 +128,8 @@ Result AlignToMain(MemMgr* memory, Size working, const Mat3D& homography, View<u
   Plane<uint8_t> copy;
   RETURN_IF_FAILED(copy.allocate(image.size(), memory));
   View_Copy(image, copy.view());
-  return Rectify_WarpGrayPadded(nullptr, memory, copy, image, DispDriver_ComposeHomography(working, image.size(), homography), IMB_REFLECT_101);
+  return Rectify_WarpGrayPadded(nullptr, memory, copy, image,
+                                DispDriver_ComposeHomography(working, image.size(), homography), IMB_REFLECT_101);
 }
 
 }  // namespace
@@ -141,7 +145,9 @@ Result DispDriver_PrepareDepthImages(EngineContext& engine, int degree, DepthCam
 Result DispDriver_FitDepthImages(EngineContext& engine, Size working, const RectRefineOutput& model,
                                  DepthCamImages& images) {
   if (!engine.pDepthMapIn) return POK;
-  const auto align = [&](View<uint8_t> image) { return AlignToMain(engine.hWorkMemMgr, working, model.mainHomography, image); };
+  const auto align = [&](View<uint8_t> image) {
+    return AlignToMain(engine.hWorkMemMgr, working, model.mainHomography, image);
+  };
   RETURN_IF_FAILED(align(images.depthCodes));
   RETURN_IF_FAILED(align(images.confidenceCodes));
   RETURN_IF_FAILED(DispDriver_ReprojectionStats(engine, working, model, images));
@@ -167,7 +173,8 @@ DepthCamInput DispDriver_DescribeDepthImages(const EngineContext& engine, int de
 Result DispDriver_WarpPriorBack(TaskPool* pool, Size working, const Mat3D& homography, DepthCamImages& images) {
   const Plane<uint8_t> refined = std::move(images.prior);
   RETURN_IF_FAILED(images.prior.allocate(refined.size()));
-  return Rectify_WarpGray(pool, refined, images.prior, DispDriver_ComposeHomography(working, refined.size(), homography), WarpSampling::kNearest);
+  return Rectify_WarpGray(pool, refined, images.prior,
+                          DispDriver_ComposeHomography(working, refined.size(), homography), WarpSampling::kNearest);
 }
 
 }  // namespace zeph

@@ -1,5 +1,5 @@
-// The depth camera's images on their way to the matcher: split into bytes, carried through the same rectification as the
-// main image, and calibrated against the tracked corners.
+// The depth camera's images on their way to the matcher: split into bytes, carried through the same rectification as
+// the main image, and calibrated against the tracked corners.
 #pragma once
 
 #include "calib/online/refine.h"

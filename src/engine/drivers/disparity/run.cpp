@@ -96,7 +96,8 @@ Result DisparityRun_CorrectSubject(DisparityRun& run) {
   run.engine.lSubjectB = flags.top;
   if (!flags.any()) return POK;
   RETURN_IF_FAILED(run.subjectMarks.allocateZeroed(run.match.disparity.size(), run.engine.hWorkMemMgr));
-  RETURN_IF_FAILED(DispRefine_BuildSubjectMask(run.bands(), DisparityRun_Maps(run), SceneOf(run), run.engine.ai32MatchParam));
+  RETURN_IF_FAILED(
+      DispRefine_BuildSubjectMask(run.bands(), DisparityRun_Maps(run), SceneOf(run), run.engine.ai32MatchParam));
   if (!run.engine.pDepthMapIn) return POK;
   const DepthCamPrior prior{run.depthCamera.prior, run.depthCamera.priorOffset};
   return DispRefine_RefineWithDepthCam(run.bands(), DisparityRun_Maps(run), SceneOf(run), prior, run.match.mapOffset);

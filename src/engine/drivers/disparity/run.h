@@ -3,8 +3,8 @@
 
 #include "calib/resample/back_warp.h"
 #include "detect/segment/stages.h"
-#include "refine/refine.h"
 #include "engine/drivers/disparity/depth_camera.h"
+#include "refine/refine.h"
 
 namespace zeph {
 
@@ -56,7 +56,8 @@ Result DisparityRun_BeginProcessing(DisparityRun& run);
 
 RefineMaps DisparityRun_Maps(const DisparityRun& run);
 
-/// Sets lSubjectA and lSubjectB, and keeps the narrow structures that they announce; a depth camera then shows the gaps between them.
+/// Sets lSubjectA and lSubjectB, and keeps the narrow structures that they announce; a depth camera then shows the gaps
+/// between them.
 Result DisparityRun_CorrectSubject(DisparityRun& run);
 
 /// Only for HDR input.
