@@ -10,65 +10,87 @@ namespace {
 
 constexpr int kFastBands = 4;
 constexpr int kRadius = 3;
-constexpr int kRing = 16;
-constexpr std::array<Point, kRing> kCircle{{{0, 3},
-                                            {1, 3},
-                                            {2, 2},
-                                            {3, 1},
-                                            {3, 0},
-                                            {3, -1},
-                                            {2, -2},
-                                            {1, -3},
-                                            {0, -3},
-                                            {-1, -3},
-                                            {-2, -2},
-                                            {-3, -1},
-                                            {-3, 0},
-                                            {-3, 1},
-                                            {-2, 2},
-                                            {-1, 3}}};
+constexpr int kCircleLength = 16;
 
-/// Pixels of a row that are scored together, so that every step is a plain loop over them.
-constexpr int kChunk = 64;
-using Lanes = std::array<uint8_t, kChunk>;
+// clang-format off
+constexpr std::array<Point, kCircleLength> kCircle{{
+    {0, 3},  {1, 3},   {2, 2},   {3, 1},   {3, 0},  {3, -1}, {2, -2}, {1, -3},
+    {0, -3}, {-1, -3}, {-2, -2}, {-3, -1}, {-3, 0}, {-3, 1}, {-2, 2}, {-1, 3}}};
+// clang-format on
 
-/// Raises `best` to the highest minimum that nine consecutive contrasts of the ring have.
-inline void RaiseToBestArc(const std::array<Lanes, kRing>& contrasts, Lanes& best) {
-  std::array<Lanes, kRing> triples;
-  for (int k = 0; k < kRing; ++k) {
-    const Lanes &a = contrasts[k], &b = contrasts[(k + 1) % kRing], &c = contrasts[(k + 2) % kRing];
-    for (int i = 0; i < kChunk; ++i) triples[k][i] = std::min(std::min(a[i], b[i]), c[i]);
-  }
-  for (int k = 0; k < kRing; ++k) {
-    const Lanes &a = triples[k], &b = triples[(k + 3) % kRing], &c = triples[(k + 6) % kRing];
-    for (int i = 0; i < kChunk; ++i) best[i] = std::max(best[i], std::min(std::min(a[i], b[i]), c[i]));
+using Circle = std::array<uint8_t, kCircleLength>;
+
+constexpr uint8_t Lower(uint8_t a, uint8_t b) { return a < b ? a : b; }
+constexpr uint8_t Higher(uint8_t a, uint8_t b) { return a > b ? a : b; }
+
+/// Combines each value with the one `distance` further round the circle.
+template <auto kCombine>
+Circle CombineAhead(const Circle& values, int distance) {
+  Circle combined;
+#pragma GCC unroll 16
+  for (int k = 0; k < kCircleLength; ++k) combined[k] = kCombine(values[k], values[(k + distance) % kCircleLength]);
+  return combined;
+}
+
+/// The best, over all arcs of nine pixels, of the arc's worst pixel. Arcs grow from 1 to 2, 4, 8 and 9.
+template <auto kWorse, auto kBetter>
+uint8_t BestArc(const Circle& circle) {
+  const Circle fours = CombineAhead<kWorse>(CombineAhead<kWorse>(circle, 1), 2);
+  const Circle nines = CombineAhead<kWorse>(CombineAhead<kWorse>(fours, 4), 1);
+  uint8_t best = nines[0];
+#pragma GCC unroll 16
+  for (int k = 1; k < kCircleLength; ++k) best = kBetter(best, nines[k]);
+  return best;
+}
+
+/// Scoring every pixel without a branch is cheaper than testing first, above all in a noisy frame.
+ZEPH_VECTORISED void ScoreRow(const uint8_t* __restrict row, ptrdiff_t pitch, int width, uint8_t threshold,
+                              uint8_t* __restrict scores) {
+  for (int x = kRadius; x < width - kRadius; ++x) {
+    Circle circle;
+#pragma GCC unroll 16
+    for (int k = 0; k < kCircleLength; ++k) circle[k] = row[kCircle[k].y * pitch + kCircle[k].x + x];
+    const uint8_t centre = row[x];
+    const uint8_t brighter = Higher(BestArc<Lower, Higher>(circle), centre) - centre;
+    const uint8_t darker = centre - Lower(BestArc<Higher, Lower>(circle), centre);
+    const uint8_t contrast = Higher(brighter, darker);
+    scores[x] = contrast > threshold ? contrast - 1 : 0;
   }
 }
 
-ZEPH_VECTORISED void ScoreRow(ConstView<uint8_t> image, int y, int threshold, uint8_t* scores) {
-  std::array<Lanes, kRing> darker{}, brighter{};
-  for (int x = kRadius; x < image.width - kRadius; x += kChunk) {
-    const int count = std::min(kChunk, image.width - kRadius - x);
-    const uint8_t* centre = &image.at(x, y);
-    for (int k = 0; k < kRing; ++k) {
-      const uint8_t* ring = &image.at(x + kCircle[k].x, y + kCircle[k].y);
-      for (int i = 0; i < count; ++i) {
-        const uint8_t high = std::max(centre[i], ring[i]);
-        darker[k][i] = high - ring[i];
-        brighter[k][i] = high - centre[i];
-      }
+ZEPH_VECTORISED void MarkPeaks(const uint8_t* above, const uint8_t* scores, const uint8_t* below, int width,
+                               uint8_t* __restrict isPeak) {
+  for (int x = kRadius; x < width - kRadius; ++x) {
+    const auto highestOfThree = [x](const uint8_t* row) { return Higher(Higher(row[x - 1], row[x]), row[x + 1]); };
+    const uint8_t beside = Higher(scores[x - 1], scores[x + 1]);
+    isPeak[x] = scores[x] > Higher(beside, Higher(highestOfThree(above), highestOfThree(below)));
+  }
+}
+
+Result FindCornersInRows(ConstView<uint8_t> image, uint8_t threshold, RowRange rows, KeyPoints& corners) {
+  Plane<uint8_t> scratch;  // a ring of three rows of scores, and the peak marks
+  RETURN_IF_FAILED(scratch.allocateZeroed({image.width, 4}));
+  const auto scores = [&](int y) { return scratch.row(y % 3); };
+  uint8_t* const isPeak = scratch.row(3);
+
+  const auto score = [&](int y) {
+    if (y >= kRadius && y < image.height - kRadius) {
+      ScoreRow(image.row(y), image.pitch, image.width, threshold, scores(y));
+    } else {
+      std::fill_n(scores(y), image.width, 0);
     }
-    Lanes best{};
-    RaiseToBestArc(darker, best);
-    RaiseToBestArc(brighter, best);
-    for (int i = 0; i < count; ++i) scores[x + i] = best[i] > threshold ? best[i] - 1 : 0;
+  };
+  score(rows.begin - 1);
+  score(rows.begin);
+  for (int y = rows.begin; y < rows.end; ++y) {
+    score(y + 1);
+    MarkPeaks(scores(y - 1), scores(y), scores(y + 1), image.width, isPeak);
+    for (int x = 0; const void* peak = std::memchr(isPeak + x, 1, image.width - x); ++x) {
+      x = static_cast<int>(static_cast<const uint8_t*>(peak) - isPeak);
+      corners.push_back({x, y, static_cast<float>(scores(y)[x])});
+    }
   }
-}
-
-bool IsPeak(ConstView<uint8_t> scores, int x, int y) {
-  const uint8_t *above = &scores.at(x, y - 1), *centre = &scores.at(x, y), *below = &scores.at(x, y + 1);
-  return *centre != 0 &&
-         *centre > std::max({above[-1], above[0], above[1], centre[-1], centre[1], below[-1], below[0], below[1]});
+  return POK;
 }
 
 bool InRowOrder(const KeyPoint& a, const KeyPoint& b) { return std::tie(a.y, a.x) < std::tie(b.y, b.x); }
@@ -90,20 +112,15 @@ void CompeteInWindow(const KeyPoints& points, size_t index, int radius, Vector<u
 
 }  // namespace
 
-Result Kp_Fast(TaskPool* pool, ConstView<uint8_t> image, int threshold, KeyPoints& corners) {
+Result Kp_Fast(TaskPool* pool, ConstView<uint8_t> image, uint8_t threshold, KeyPoints& corners) {
   corners.clear();
-  const int rows = image.height - 2 * kRadius;
-  if (image.empty() || rows <= 0) return POK;
-  Plane<uint8_t> scores;
-  RETURN_IF_FAILED(scores.allocateZeroed(image.size()));
-  RETURN_IF_FAILED(RunBands(pool, kFastBands, rows, [&](RowRange band) {
-    for (int y = band.begin + kRadius; y < band.end + kRadius; ++y) ScoreRow(image, y, threshold, scores.row(y));
+  if (image.empty() || std::min(image.width, image.height) <= 2 * kRadius) return POK;
+  std::array<KeyPoints, kFastBands> found;
+  RETURN_IF_FAILED(RunTasks(pool, kFastBands, [&](int band) {
+    const RowRange rows = BandRows(image.height - 2 * kRadius, kFastBands, band);
+    return FindCornersInRows(image, threshold, {rows.begin + kRadius, rows.end + kRadius}, found[band]);
   }));
-  for (int y = kRadius; y < image.height - kRadius; ++y) {
-    for (int x = kRadius; x < image.width - kRadius; ++x) {
-      if (IsPeak(scores, x, y)) corners.push_back({x, y, static_cast<float>(scores.at(x, y))});
-    }
-  }
+  for (const KeyPoints& band : found) corners.insert(corners.end(), band.begin(), band.end());
   return POK;
 }
 

@@ -18,7 +18,7 @@ struct KeyPoint {
 using KeyPoints = FusionVec<KeyPoint>;
 
 /// FAST corners (9 of 16) whose score is above those of their eight neighbours, in row order. PERR_NO_MEMORY.
-Result Kp_Fast(TaskPool* pool, ConstView<uint8_t> image, int threshold, KeyPoints& corners);
+Result Kp_Fast(TaskPool* pool, ConstView<uint8_t> image, uint8_t threshold, KeyPoints& corners);
 
 /// Keeps the points from `border` to the side less `border`, both included.
 void Kp_FilterBorder(KeyPoints& points, Size image, int border);

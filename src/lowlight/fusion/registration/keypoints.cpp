@@ -7,7 +7,7 @@
 namespace zeph {
 namespace {
 
-constexpr int kFastThreshold = 10;
+constexpr uint8_t kFastThreshold = 10;
 constexpr int kBackgroundWindow = 31;
 constexpr int kForegroundWindow = 15;
 constexpr int kCells = kMediumGrid * kMediumGrid;

@@ -9,29 +9,29 @@ namespace {
 
 constexpr int kTemplateTasks = 4;
 
-/// From this many pixels on, gradients are worked out only where a window reads them.
+/// From this many pixels on, a level's first and last column have no gradient.
 constexpr int64_t kSparseArea = 110250;
 
-Result Lk_Derivatives(TaskPool* pool, ConstView<uint8_t> image, View<ScharrGradient> gradients) {
-  return RunBands(pool, image.height, [&](RowRange rows) {
-    for (int y = rows.begin; y < rows.end; ++y) ImgPlane_ScharrRow(image, y, {0, image.width}, gradients.row(y));
-  });
+/// The gradients under one window, with the extra row and column that interpolation needs. Working them out window by
+/// window spares a gradient image, which at full size would be four times the luma.
+using GradientPatch = std::array<std::array<ScharrGradient, kLkWindow + 1>, kLkWindow + 1>;
+
+/// Places outside `defined` get zero.
+GradientPatch GradientsWithin(ConstView<uint8_t> image, const Rect& defined, Point origin) {
+  GradientPatch patch{};
+  const Rect area = Rect_Intersect(defined, {origin.x, origin.y, origin.x + kLkWindow + 1, origin.y + kLkWindow + 1});
+  for (int y = area.top; y < area.bottom; ++y) {
+    ImgPlane_ScharrRow(image, y, {area.left, area.right}, &patch[y - origin.y][area.left - origin.x]);
+  }
+  return patch;
 }
 
-/// The image's first and last column get no gradient. Windows overlap, so one thread does them all.
-void Lk_SparseDerivatives(ConstView<uint8_t> image, std::span<const RegPoint> positions, LkLevel level,
-                          View<ScharrGradient> gradients) {
-  constexpr int kReach = kLkWindow / 2 + 1;
-  for (const RegPoint position : positions) {
-    const LkWindow centre(Lk_PositionOnLevel(position, level));
-    const Rect rect = Rect_Clip(
-        {centre.left - kReach, centre.top - kReach, centre.left + kReach + 1, centre.top + kReach + 1}, image.size());
-    for (int y = rect.top; y < rect.bottom; ++y) {
-      ImgPlane_ScharrRow(image, y, {rect.left, rect.right}, &gradients.at(rect.left, y));
-      if (rect.left == 0) gradients.at(0, y) = {};
-      if (rect.right == image.width) gradients.at(image.width - 1, y) = {};
-    }
-  }
+GradientPatch Lk_Derivatives(ConstView<uint8_t> image, Point origin) {
+  return GradientsWithin(image, {0, 0, image.width, image.height}, origin);
+}
+
+GradientPatch Lk_SparseDerivatives(ConstView<uint8_t> image, Point origin) {
+  return GradientsWithin(image, {1, 0, image.width - 1, image.height}, origin);
 }
 
 /// The columns of a window that are sampled: those with a right neighbour in the image. A leading run of eight counts
@@ -43,21 +43,24 @@ RowRange SampledColumns(int left, int imageWidth) {
   return {0, AlignUp(inside.end, kRun)};
 }
 
-void SampleTemplate(ConstView<uint8_t> image, ConstView<ScharrGradient> gradients, RegPoint centre, LkTemplate& out) {
+void SampleTemplate(ConstView<uint8_t> image, RegPoint centre, LkTemplate& out) {
   out = {};
   const LkWindow window(centre - kLkHalfWindow);
   if (!window.fits(image.size())) return;
+
+  // Above and below the image the gradients repeat its outermost pair of rows.
+  const auto gradientRow = [&](int y) { return Clamp(window.top + y, 0, image.height - 2); };
+  const auto derive = int64_t{image.width} * image.height >= kSparseArea ? Lk_SparseDerivatives : Lk_Derivatives;
+  const GradientPatch gradients = derive(image, {window.left, gradientRow(0)});
 
   const RowRange columns = SampledColumns(window.left, image.width);
   int64_t xx = 0, xy = 0, yy = 0;
   for (int y = 0; y < kLkWindow; ++y) {
     const uint8_t* pixels = &image.at(window.left, window.top + y);
-    const int gradientRow = Clamp(window.top + y, 0, image.height - 2);
-    const auto gradient = [&](int x, int down) {
-      return window.left + x < image.width ? gradients.at(window.left + x, gradientRow + down) : ScharrGradient{};
-    };
+    const int patchRow = gradientRow(y) - gradientRow(0);
+    const auto &upper = gradients[patchRow], &lower = gradients[patchRow + 1];
     for (int x = columns.begin; x < columns.end; ++x) {
-      const ScharrGradient a = gradient(x, 0), b = gradient(x + 1, 0), c = gradient(x, 1), d = gradient(x + 1, 1);
+      const ScharrGradient a = upper[x], b = upper[x + 1], c = lower[x], d = lower[x + 1];
       const int dx = window.value(a.dx, b.dx, c.dx, d.dx), dy = window.value(a.dy, b.dy, c.dy, d.dy);
       out.intensity[y][x] = static_cast<int16_t>(window.intensity(pixels, pixels + image.pitch, x));
       out.dx[y][x] = static_cast<int16_t>(dx);
@@ -78,16 +81,9 @@ void SampleTemplate(ConstView<uint8_t> image, ConstView<ScharrGradient> gradient
 Result PrepareLevel(MemMgr* memory, TaskPool* pool, ConstView<uint8_t> image, LkLevel level,
                     std::span<const RegPoint> positions, Buffer<LkTemplate>& templates) {
   RETURN_IF_FAILED(templates.allocate(positions.size(), memory));
-  Plane<ScharrGradient> gradients;
-  RETURN_IF_FAILED(gradients.allocate(image.size(), memory));
-  if (int64_t{image.width} * image.height >= kSparseArea) {
-    Lk_SparseDerivatives(image, positions, level, gradients);
-  } else {
-    RETURN_IF_FAILED(Lk_Derivatives(pool, image, gradients));
-  }
   return RunBands(pool, kTemplateTasks, static_cast<int>(positions.size()), [&](RowRange range) {
     for (int index = range.begin; index < range.end; ++index) {
-      SampleTemplate(image, gradients, Lk_PositionOnLevel(positions[index], level), templates[index]);
+      SampleTemplate(image, Lk_PositionOnLevel(positions[index], level), templates[index]);
     }
   });
 }
