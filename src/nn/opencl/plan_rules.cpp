@@ -87,9 +87,11 @@ class ShapeRules {
     return qvHasSameSidesCL(in_, out_) && layer.stSlopes.count == in_.parameterCount();
   }
 
-  bool operator()(const QvrtClFCLayer&) const {
-    if (in_.dims != 3 || out_.dims != 3) return out_.count() == out_.width;
-    return out_.count() == out_.channels || (out_.height == in_.height && out_.width == in_.width);
+  /// The weights and biases were laid out for the declared dims too.
+  bool operator()(const QvrtClFCLayer& layer) const {
+    if (in_.dims != 3 || out_.dims != 3) return out_.count() == out_.width && layer.stBias.count == out_.width;
+    return layer.stBias.count == out_.channels &&
+           (out_.count() == out_.channels || (out_.height == in_.height && out_.width == in_.width));
   }
 
   bool operator()(const QvrtClEltwiseLayer& layer) const {

@@ -168,6 +168,15 @@ TEST_F(OpenClNet, MalformedRecordsHaveTheirCodes) {
   EXPECT_EQ(halfPrecision.build(), QVRT_CL_ERR_WEIGHTS);
 }
 
+TEST_F(OpenClNet, RefusesAConnectedLayerWhoseBiasesAreForAnotherForm) {
+  Graph graph;
+  graph.output("out", graph.add(FullyConnected{1, {1}, {1}, FullyConnected::kPerPixel}, graph.input("in", {1, 1, 40})));
+  TestNetCL sound(graph), damaged(graph);
+  EXPECT_EQ(sound.build(), 0u);
+  damaged.record(QVRT_LAYER_INPIMG)[1] = 1;  // from a vector, the kernel would read a bias for each column
+  EXPECT_EQ(damaged.build(), QVRT_CL_ERR_MODEL);
+}
+
 TEST_F(OpenClNet, TruncatedModelsFailWithACode) {
   TestNetCL net(AssortedLayers());
   ASSERT_EQ(net.build(), 0);
