@@ -92,6 +92,7 @@ TEST(Depth, ADepthCameraDecidesWhereThereIsNoTextureAndIsDoneWithoutWhenItCannot
     const cv::Rect patch(480, 340, 160, 160), inMap(260, 190, 40, 40);
     constexpr float kPatchDisparity = 20;
     AsCvMat(frames.main.plane(0))(patch) = 128;
+    AsCvMat(frames.main.plane(1).as<Pixel2>())({patch.tl() / 2, patch.size() / 2}) = cv::Scalar::all(128);
     AsCvMat(frames.aux.plane(0))(patch | (patch + cv::Point(scene.toAux({560, 420}) - cv::Point2d(560, 420)))) = 128;
     cv::Mat disparities = scene.disparityMap(kDepthSize);
     disparities({patch.tl() / 4, patch.size() / 4}) = kPatchDisparity;
@@ -121,7 +122,7 @@ TEST(Depth, ADepthCameraDecidesWhereThereIsNoTextureAndIsDoneWithoutWhenItCannot
     };
     EXPECT_GT(patchError(capture(depth, 1)), 3);
     for (const int count : {2, 3}) {
-      EXPECT_LT(patchError(capture(depth, count)), 1.5) << count;
+      EXPECT_LT(patchError(capture(depth, count)), 1) << count;
       EXPECT_GT(ShareCorrect(handle, scene), 0.85);
     }
     EXPECT_GT(patchError(capture(wrongFormat, 2)), 3);
