@@ -11,7 +11,7 @@
 #include "nn/opencl/net.h"
 #include "nn/opencl/super_net.h"
 #include "nn/pixel_input.h"
-#include "support/net_reference.h"
+#include "support/net_records.h"
 #include "support/platform_hooks.h"
 
 namespace zeph::test {
@@ -28,22 +28,8 @@ class OpenClTest : public testing::Test {
   static inline QvrtStatus status_ = 0;
 };
 
-/// The records describe planar float inputs and dense outputs. A test may change them, and the model, before use.
-struct TestNetCL {
-  explicit TestNetCL(const model::Graph& source)
-      : graph(source), model(WriteOpenClModel(graph)), inputs(RandomInputs(graph)) {
-    for (const model::NamedTensor& input : graph.inputs()) {
-      InpImgMeanNormInfCL& meanNorm = creation.astMeanNorm[creation.iInpImgNum++];
-      input.name.copy(meanNorm.szName, sizeof meanNorm.szName);
-      meanNorm.uiPixelFmt = QVRT_PIXEL_R_G_B;
-      pass.astInpImg[pass.iInpImgNum] = describe(input, inputs[pass.iInpImgNum]);
-      ++pass.iInpImgNum;
-    }
-    for (const model::NamedTensor& output : graph.outputs()) {
-      pass.astOutImg[pass.iOutImgNum++] = describe(output, outputs.emplace_back(graph.shape(output.tensor).count()));
-    }
-  }
-  TestNetCL(const TestNetCL&) = delete;
+struct TestNetCL : NetRecords<SuperNetInfCL, NetInferInfCL> {
+  explicit TestNetCL(const model::Graph& source) : NetRecords(source, WriteOpenClModel(source)) {}
   ~TestNetCL() { qvReleaseNetCL(net); }
 
   QvrtStatus build() {
@@ -70,31 +56,8 @@ struct TestNetCL {
     return status != 0 ? status : run();
   }
 
-  void expectReferenceOutputs(double tolerance = 1e-5) const {
-    const std::vector<NetTensor> expected = EvaluateGraph(graph, inputs);
-    for (size_t i = 0; i < outputs.size(); ++i) {
-      EXPECT_TRUE(MatchesReference(outputs[i], expected[i], tolerance)) << graph.outputs()[i].name;
-    }
-  }
+  void expectReferenceOutputs(double tolerance = 1e-5) const { expectOutputsWithin(tolerance); }
 
-  /// The values after the type code of the first record of that type.
-  float* record(QvrtLayerType type) {
-    return &*std::find(model.proto.begin(), model.proto.end(), static_cast<float>(type)) + 1;
-  }
-
-  NetImgInfCL describe(const model::NamedTensor& tensor, model::Floats& values) const {
-    const auto [channels, height, width, dims] = graph.shape(tensor.tensor);
-    NetImgInfCL image = {QVRT_NET_DATA_FLOAT, {}, channels, height, width, width, height * width, values.data()};
-    tensor.name.copy(image.szName, sizeof image.szName);
-    return image;
-  }
-
-  model::Graph graph;
-  model::Model model;
-  std::vector<model::Floats> inputs;
-  std::vector<model::Floats> outputs;
-  SuperNetInfCL creation;
-  NetInferInfCL pass;
   QvrtClNet* net = nullptr;
 };
 
