@@ -22,8 +22,12 @@ extern "C" {
 [[gnu::visibility("default")]] const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 /// The compiler replaces the signal stack of the thread that first builds a program. When that is a worker, the
-/// sanitizer would try to unmap the replacement as its own.
-[[gnu::visibility("default")]] const char* __asan_default_options() { return "use_sigaltstack=0"; }
+/// sanitizer would try to unmap the replacement as its own. And once the last net has unloaded the driver, the leak
+/// check would still scan the dynamic thread-local blocks that the driver's libraries had, and fault on them; blocks
+/// of ours are static, so nothing is lost by not tracking dynamic ones.
+[[gnu::visibility("default")]] const char* __asan_default_options() {
+  return "use_sigaltstack=0:intercept_tls_get_addr=0";
+}
 
 /// They are not instrumented, so the sanitizer sees only part of their synchronisation.
 [[gnu::visibility("default")]] const char* __tsan_default_suppressions() {
