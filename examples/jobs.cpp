@@ -21,8 +21,13 @@
 
 namespace {
 
-constexpr int kWidth = 384, kHeight = 288;
-constexpr int kFarDisparity = 3, kNearDisparity = 14;  // pixels
+struct Size {
+  int width, height;
+};
+
+/// Depth and refocus at right angles, the effects and the low-light merge are tried on the small size; a diagonal
+/// baseline needs a larger one.
+constexpr Size kSmall{384, 288}, kLarge{1120, 840};
 constexpr int kBurstFrames = 4;
 
 std::filesystem::path outputFolder;
@@ -46,14 +51,18 @@ std::string SizeName(int width, int height) {
 
 /// An NV21 picture that owns its planes, which have no padding.
 struct Picture {
-  Picture() : bytes(size_t{kWidth} * kHeight * 3 / 2) {}
+  explicit Picture(Size pictureSize)
+      : size(pictureSize), bytes(size_t{1} * pictureSize.width * pictureSize.height * 3 / 2) {}
 
   uint8_t* luma() { return bytes.data(); }
-  uint8_t* chroma() { return bytes.data() + size_t{kWidth} * kHeight; }
-  PlaneImage image() { return {PIXEL_NV21, kWidth, kHeight, {luma(), chroma()}, {kWidth, kWidth}}; }
+  uint8_t* chroma() { return bytes.data() + size_t{1} * size.width * size.height; }
+  PlaneImage image() { return {PIXEL_NV21, size.width, size.height, {luma(), chroma()}, {size.width, size.width}}; }
 
-  void save(const std::string& name) { Write(name + SizeName(kWidth, kHeight) + ".nv21", bytes.data(), bytes.size()); }
+  void save(const std::string& name) {
+    Write(name + SizeName(size.width, size.height) + ".nv21", bytes.data(), bytes.size());
+  }
 
+  Size size;
   std::vector<uint8_t> bytes;
 };
 
@@ -83,19 +92,26 @@ int Texture(int x, int y, uint32_t seed) {
   return sum / 3;
 }
 
-bool OnCard(int x, int y) { return x >= 128 && x < 272 && y >= 80 && y < 240; }
+/// The card covers the middle of the picture.
+bool OnCard(int x, int y, Size size) {
+  return 3 * x >= size.width && 24 * x < 17 * size.width && 18 * y >= 5 * size.height && 6 * y < 5 * size.height;
+}
 
-bool OnLight(int x, int y) {
+/// Where the card's focus is.
+ZephPoint CardCentre(Size size) { return {size.width * 25 / 48, size.height * 5 / 9}; }
+
+/// Small lights in rows over the upper half.
+bool OnLight(int x, int y, Size size) {
   const int dx = (x + 480) % 48 - 24, dy = (y + 400) % 40 - 20;
-  return y < 160 && dx * dx + dy * dy <= 9;
+  return 9 * y < 5 * size.height && dx * dx + dy * dy <= 9;
 }
 
 /// Luma, V and U of the scene at (x, y), on the card or on the wall of lights far behind it.
-void SceneColour(int x, int y, bool card, uint8_t yvu[3]) {
+void SceneColour(int x, int y, Size size, bool card, uint8_t yvu[3]) {
   if (card) {
     yvu[0] = static_cast<uint8_t>(60 + Texture(x, y, 2) / 2);
     yvu[1] = 170, yvu[2] = 100;
-  } else if (OnLight(x, y)) {
+  } else if (OnLight(x, y, size)) {
     yvu[0] = 252, yvu[1] = 136, yvu[2] = 120;
   } else {
     yvu[0] = static_cast<uint8_t>(30 + Texture(x, y, 1) * 3 / 5);
@@ -113,21 +129,23 @@ struct Offset {
 struct Baseline {
   const char* name;
   int degree;
+  Size size;
   Offset card, wall;     ///< what the main camera sees at p, the auxiliary one sees at p - offset
   float toAuxX, toAuxY;  ///< the calibration's translation, 20 along the degree
 };
 
 constexpr Baseline kBaselines[] = {
-    {"right", 0, {14, 0}, {3, 0}, -20, 0},
-    {"above", 90, {0, -14}, {0, -3}, 0, 20},
+    {"right", 0, kSmall, {14, 0}, {3, 0}, -20, 0},
+    {"above", 90, kSmall, {0, -14}, {0, -3}, 0, 20},
+    {"diagonal", 30, kLarge, {35, -20}, {9, -5}, -17.320508f, 10},  // disparities of 40 and 10
 };
 
-/// What a camera sees at (x, y): with `baseline`, the auxiliary one, and without, the main one.
-void Seen(int x, int y, const Baseline* baseline, uint8_t yvu[3]) {
+/// What a camera sees at (x, y) of a picture of `size`: with `baseline`, the auxiliary one, and without, the main one.
+void Seen(int x, int y, Size size, const Baseline* baseline, uint8_t yvu[3]) {
   const Offset none{0, 0}, card = baseline ? baseline->card : none, wall = baseline ? baseline->wall : none;
-  const bool onCard = OnCard(x + card.x, y + card.y);
+  const bool onCard = OnCard(x + card.x, y + card.y, size);
   const Offset layer = onCard ? card : wall;
-  SceneColour(x + layer.x, y + layer.y, onCard, yvu);
+  SceneColour(x + layer.x, y + layer.y, size, onCard, yvu);
 }
 
 /// A small xorshift generator, for noise that is the same everywhere.
@@ -148,16 +166,16 @@ struct Noise {
 uint8_t Clamp(int value) { return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value); }
 
 /// The scene as Seen, shifted by `shift`, darkened to `gain` / 256, with luma noise of `noise`.
-Picture Draw(const Baseline* baseline, Offset shift, int gain, int noise, uint32_t seed) {
-  Picture picture;
+Picture Draw(Size size, const Baseline* baseline, Offset shift, int gain, int noise, uint32_t seed) {
+  Picture picture(size);
   Noise random{seed};
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
+  for (int y = 0; y < size.height; ++y) {
+    for (int x = 0; x < size.width; ++x) {
       uint8_t yvu[3];
-      Seen(x + shift.x, y + shift.y, baseline, yvu);
-      picture.luma()[y * kWidth + x] = Clamp(yvu[0] * gain / 256 + random.next(noise));
+      Seen(x + shift.x, y + shift.y, size, baseline, yvu);
+      picture.luma()[y * size.width + x] = Clamp(yvu[0] * gain / 256 + random.next(noise));
       if (x % 2 == 0 && y % 2 == 0) {
-        uint8_t* chroma = picture.chroma() + (y / 2) * kWidth + x;
+        uint8_t* chroma = picture.chroma() + (y / 2) * size.width + x;
         chroma[0] = yvu[1], chroma[1] = yvu[2];
       }
     }
@@ -168,8 +186,9 @@ Picture Draw(const Baseline* baseline, Offset shift, int gain, int noise, uint32
 // ---- The jobs ---------------------------------------------------------------------------------------------------
 
 DisparityData ComputeDepth(ZephHandle lens, const Baseline& baseline, Picture& main, Picture& aux) {
-  const CameraImageInfo crops{kWidth, kHeight, kWidth, kHeight};
-  const auto blob = RectifiedCalibration(kWidth, kHeight, baseline.toAuxX, baseline.toAuxY);
+  const auto [width, height] = baseline.size;
+  const CameraImageInfo crops{width, height, width, height};
+  const auto blob = RectifiedCalibration(width, height, baseline.toAuxX, baseline.toAuxY);
   const CalibrationData calibration{blob.data(), static_cast<int32_t>(blob.size())};
   Check("VLM_ZEPH_SetCameraImageInfo", VLM_ZEPH_SetCameraImageInfo(lens, &crops));
   Check("VLM_ZEPH_SetCaliData", VLM_ZEPH_SetCaliData(lens, &calibration));
@@ -194,18 +213,21 @@ DisparityData ComputeDepth(ZephHandle lens, const Baseline& baseline, Picture& m
 
 void Refocus(ZephHandle lens, const DisparityData& depth, Picture& photo, int effect, const std::string& name) {
   Check("VLM_ZEPH_SetVozirevEffectMode", VLM_ZEPH_SetVozirevEffectMode(lens, effect));
-  const VozirevParam param{{200, 160}, 80};  // on the card
+  const VozirevParam param{CardCentre(photo.size), 80};
   const PlaneImage source = photo.image();
-  Picture result;
+  Picture result(photo.size);
   PlaneImage destination = result.image();
   Check("VLM_ZEPH_Process", VLM_ZEPH_Process(lens, &depth, &source, &param, &destination));
   result.save(name);
 }
 
-/// Depth and refocus; each capture has a handle of its own, since the first depth fixes the calibration.
-void RunCapture(const Baseline& baseline) {
-  Picture main = Draw(nullptr, {0, 0}, 256, 2, 1), aux = Draw(&baseline, {0, 0}, 256, 2, 2);
+/// Depth and refocus, with the effects if asked; each capture has a handle of its own, since the first depth fixes the
+/// calibration.
+void RunCapture(const Baseline& baseline, bool withEffects) {
+  Picture main = Draw(baseline.size, nullptr, {0, 0}, 256, 2, 1),
+          aux = Draw(baseline.size, &baseline, {0, 0}, 256, 2, 2);
   const std::string prefix = std::string(baseline.name) + "-";
+  main.save(prefix + "main");
   aux.save(prefix + "aux");
 
   ZephHandle lens = nullptr;
@@ -216,6 +238,7 @@ void RunCapture(const Baseline& baseline) {
   const SpotParam brightSpots{3, 128};
   Check("VLM_ZEPH_SetSpotParam", VLM_ZEPH_SetSpotParam(lens, &brightSpots));
   Refocus(lens, depth, main, ZEPH_EFFECT_NONE, prefix + "refocus");
+  if (!withEffects) return;
   Check("VLM_ZEPH_SetVozirevEffectIntensity", VLM_ZEPH_SetVozirevEffectIntensity(lens, 70));
   Refocus(lens, depth, main, ZEPH_EFFECT_SPIN, prefix + "spin");
   Refocus(lens, depth, main, ZEPH_EFFECT_ZOOM, prefix + "zoom");
@@ -228,17 +251,17 @@ void MergeBurst() {
   std::vector<PlaneImage> images(kBurstFrames);
   LowLightFrameSet burst{.lFrameNum = kBurstFrames, .i32refImgnum = 0};
   for (int index = 0; index < kBurstFrames; ++index) {
-    frames.push_back(Draw(nullptr, kShake[index], 128, 8, 100 + index));
+    frames.push_back(Draw(kSmall, nullptr, kShake[index], 128, 8, 100 + index));
     frames.back().save("burst-" + std::to_string(index));
     images[index] = frames.back().image();
     burst.pImages[index] = &images[index];
   }
-  const LowLightCaptureInfo capture{.ptFocus = {200, 160},
+  const LowLightCaptureInfo capture{.ptFocus = CardCentre(kSmall),
                                     .i32Intensity = 60,
                                     .i32LightIntensity = 40,
                                     .i32SharpenIntensity = 20,
                                     .i32CurrentISO = 1600};
-  Picture result;
+  Picture result(kSmall);
   PlaneImage destination = result.image();
 
   ZephHandle lens = nullptr;
@@ -258,8 +281,7 @@ int main(int argc, char** argv) {
   }
   try {
     std::filesystem::create_directories(outputFolder = argv[1]);
-    Draw(nullptr, {0, 0}, 256, 2, 1).save("main");
-    for (const Baseline& baseline : kBaselines) RunCapture(baseline);
+    for (const Baseline& baseline : kBaselines) RunCapture(baseline, &baseline == kBaselines);
     MergeBurst();
   } catch (const std::exception& error) {
     std::fprintf(stderr, "error: %s\n", error.what());
