@@ -1,17 +1,20 @@
-// Runs the three jobs on small drawn captures and writes every input and output to a folder as raw bytes, so that two
-// builds of the library (say, for two processors) can be compared file by file. It needs nothing but the library.
+// Runs the three jobs on small drawn captures, and depth and refocus on damaged calibrations and blobs, and writes
+// every input, every output and every call's result (calls.txt) to a folder, so that two builds of the library (say,
+// for two processors) can be compared file by file. It needs nothing but the library.
 //
 //   zephlens_jobs OUTPUT_FOLDER
 //
-// A file is named for what it holds, its size and its layout: `refocus-384x288.nv21` holds the luma rows and then the
-// interleaved chroma rows, without padding. The drawing is integer arithmetic only, so the inputs are the same bytes on
-// every processor.
+// A file is named for what it holds, its size and its layout: `right-refocus-384x288.nv21` holds the luma rows and then
+// the interleaved chroma rows, without padding. The drawing is integer arithmetic only, so the inputs are the same
+// bytes on every processor.
 #include <zephlens.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -32,9 +35,16 @@ constexpr int kBurstFrames = 4;
 
 std::filesystem::path outputFolder;
 
-void Check(const char* call, ZephResult result) {
-  std::printf("%-32s %lld\n", call, static_cast<long long>(result));
-  if (result != POK && result != PERR_NO_REFOCUS) throw std::runtime_error(std::string(call) + " failed");
+/// Every call's result, in order, for calls.txt.
+std::string callLog;
+
+ZephResult Record(const std::string& call, ZephResult result) {
+  callLog += call + " " + std::to_string(result) + "\n";
+  return result;
+}
+
+void Check(const std::string& call, ZephResult result) {
+  if (Record(call, result) != POK && result != PERR_NO_REFOCUS) throw std::runtime_error(call + " failed");
 }
 
 void Write(const std::string& name, const uint8_t* bytes, size_t size) {
@@ -221,6 +231,21 @@ void Refocus(ZephHandle lens, const DisparityData& depth, Picture& photo, int ef
   result.save(name);
 }
 
+/// Refocuses from a copy of the blob in which every 97th byte after the header is flipped.
+void RefocusDamagedBlob(ZephHandle lens, const DisparityData& depth, Picture& photo, const std::string& name) {
+  constexpr size_t kHeaderBytes = 19 * 4, kStride = 97;
+  std::vector<uint8_t> blob(depth.pBlobData, depth.pBlobData + depth.i32BlobDataSize);
+  for (size_t at = kHeaderBytes; at < blob.size(); at += kStride) blob[at] ^= 0x5A;
+  DisparityData damaged = depth;
+  damaged.pBlobData = blob.data();
+  const VozirevParam param{CardCentre(photo.size), 80};
+  const PlaneImage source = photo.image();
+  Picture result(photo.size);
+  PlaneImage destination = result.image();
+  Record("VLM_ZEPH_Process " + name, VLM_ZEPH_Process(lens, &damaged, &source, &param, &destination));
+  result.save(name);
+}
+
 /// Depth and refocus, with the effects if asked; each capture has a handle of its own, since the first depth fixes the
 /// calibration.
 void RunCapture(const Baseline& baseline, bool withEffects) {
@@ -242,6 +267,51 @@ void RunCapture(const Baseline& baseline, bool withEffects) {
   Check("VLM_ZEPH_SetVozirevEffectIntensity", VLM_ZEPH_SetVozirevEffectIntensity(lens, 70));
   Refocus(lens, depth, main, ZEPH_EFFECT_SPIN, prefix + "spin");
   Refocus(lens, depth, main, ZEPH_EFFECT_ZOOM, prefix + "zoom");
+  RefocusDamagedBlob(lens, depth, main, prefix + "damaged-blob-refocus");
+}
+
+/// Fields of a calibration that no camera module would send.
+struct Damage {
+  const char* name;
+  size_t offset;
+  float values[3];
+};
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN(), kHuge = 1e30f;
+constexpr Damage kDamages[] = {
+    {"translation-nan", 304, {kNaN, 0, 0}},   {"translation-huge", 304, {-kHuge, kHuge, 0}},
+    {"rotation-huge", 292, {0, 100, -kHuge}}, {"distortion-huge", 228, {kHuge, -kHuge, kHuge}},
+    {"main-size-odd", 116, {-384, 1e9f, 0}},
+};
+
+/// Whatever the library makes of a damaged calibration, it must make the same of it everywhere.
+void RunDamagedCalibrations() {
+  const Baseline& baseline = kBaselines[0];
+  Picture main = Draw(baseline.size, nullptr, {0, 0}, 256, 2, 1),
+          aux = Draw(baseline.size, &baseline, {0, 0}, 256, 2, 2);
+  const PlaneImage mainImage = main.image(), auxImage = aux.image();
+  const auto [width, height] = baseline.size;
+  const CameraImageInfo crops{width, height, width, height};
+  for (const Damage& damage : kDamages) {
+    auto blob = RectifiedCalibration(width, height);
+    std::memcpy(&blob[damage.offset], damage.values, sizeof damage.values);
+    const CalibrationData calibration{blob.data(), static_cast<int32_t>(blob.size())};
+    const std::string name = damage.name;
+
+    ZephHandle lens = nullptr;
+    Check("VLM_ZEPH_Init", VLM_ZEPH_Init(&lens, ZEPH_MODE_CAPTURE));
+    const std::unique_ptr<VozirevSession, void (*)(ZephHandle)> owner(
+        lens, [](ZephHandle handle) { VLM_ZEPH_Uninit(&handle); });
+    Check("VLM_ZEPH_SetCameraImageInfo", VLM_ZEPH_SetCameraImageInfo(lens, &crops));
+    const FaceInfo noKnownFaces{};
+    DisparityData depth;
+    if (Record("VLM_ZEPH_SetCaliData " + name, VLM_ZEPH_SetCaliData(lens, &calibration)) != POK ||
+        Record("VLM_ZEPH_CalcDisparityData " + name,
+               VLM_ZEPH_CalcDisparityData(lens, &mainImage, &auxImage, &noKnownFaces)) != POK ||
+        Record("VLM_ZEPH_GetDisparityData " + name, VLM_ZEPH_GetDisparityData(lens, &depth)) != POK)
+      continue;
+    Write(name + "-disparity.blob", depth.pBlobData, static_cast<size_t>(depth.i32BlobDataSize));
+  }
 }
 
 /// Without the depth: frames this small are registered as a whole, which takes no mask of the subject.
@@ -283,6 +353,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(outputFolder = argv[1]);
     for (const Baseline& baseline : kBaselines) RunCapture(baseline, &baseline == kBaselines);
     MergeBurst();
+    RunDamagedCalibrations();
+    Write("calls.txt", reinterpret_cast<const uint8_t*>(callLog.data()), callLog.size());
   } catch (const std::exception& error) {
     std::fprintf(stderr, "error: %s\n", error.what());
     return 1;
