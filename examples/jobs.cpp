@@ -28,8 +28,8 @@ struct Size {
   int width, height;
 };
 
-/// Depth and refocus at right angles, the effects and the low-light merge are tried on the small size; a diagonal
-/// baseline needs a larger one.
+/// Depth and refocus at right angles, the effects and the low-light merge are tried on the small size. A diagonal
+/// baseline needs the larger one: on smaller pictures (960 x 720 and below) its canvas is refused with PERR_BAD_STATE.
 constexpr Size kSmall{384, 288}, kLarge{1120, 840};
 constexpr int kBurstFrames = 4;
 
@@ -51,6 +51,15 @@ void Write(const std::string& name, const uint8_t* bytes, size_t size) {
   std::ofstream file(outputFolder / name, std::ios::binary);
   file.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
   if (!file) throw std::runtime_error("cannot write " + name);
+}
+
+using Lens = std::unique_ptr<VozirevSession, void (*)(ZephHandle)>;
+
+/// A new handle, freed when it goes.
+Lens OpenLens() {
+  ZephHandle handle = nullptr;
+  Check("VLM_ZEPH_Init", VLM_ZEPH_Init(&handle, ZEPH_MODE_CAPTURE));
+  return {handle, [](ZephHandle owned) { VLM_ZEPH_Uninit(&owned); }};
 }
 
 std::string SizeName(int width, int height) {
@@ -255,10 +264,8 @@ void RunCapture(const Baseline& baseline, bool withEffects) {
   main.save(prefix + "main");
   aux.save(prefix + "aux");
 
-  ZephHandle lens = nullptr;
-  Check("VLM_ZEPH_Init", VLM_ZEPH_Init(&lens, ZEPH_MODE_CAPTURE));
-  const std::unique_ptr<VozirevSession, void (*)(ZephHandle)> owner(
-      lens, [](ZephHandle handle) { VLM_ZEPH_Uninit(&handle); });
+  const Lens owner = OpenLens();
+  ZephHandle lens = owner.get();
   const DisparityData depth = ComputeDepth(lens, baseline, main, aux);
   const SpotParam brightSpots{3, 128};
   Check("VLM_ZEPH_SetSpotParam", VLM_ZEPH_SetSpotParam(lens, &brightSpots));
@@ -298,10 +305,8 @@ void RunDamagedCalibrations() {
     const CalibrationData calibration{blob.data(), static_cast<int32_t>(blob.size())};
     const std::string name = damage.name;
 
-    ZephHandle lens = nullptr;
-    Check("VLM_ZEPH_Init", VLM_ZEPH_Init(&lens, ZEPH_MODE_CAPTURE));
-    const std::unique_ptr<VozirevSession, void (*)(ZephHandle)> owner(
-        lens, [](ZephHandle handle) { VLM_ZEPH_Uninit(&handle); });
+    const Lens owner = OpenLens();
+    ZephHandle lens = owner.get();
     Check("VLM_ZEPH_SetCameraImageInfo", VLM_ZEPH_SetCameraImageInfo(lens, &crops));
     const FaceInfo noKnownFaces{};
     DisparityData depth;
@@ -334,11 +339,8 @@ void MergeBurst() {
   Picture result(kSmall);
   PlaneImage destination = result.image();
 
-  ZephHandle lens = nullptr;
-  Check("VLM_ZEPH_Init", VLM_ZEPH_Init(&lens, ZEPH_MODE_CAPTURE));
-  const ZephResult merged = VLM_ZEPH_Enhancement(lens, &burst, &destination, nullptr, &capture);
-  VLM_ZEPH_Uninit(&lens);
-  Check("VLM_ZEPH_Enhancement", merged);
+  const Lens lens = OpenLens();
+  Check("VLM_ZEPH_Enhancement", VLM_ZEPH_Enhancement(lens.get(), &burst, &destination, nullptr, &capture));
   result.save("merged");
 }
 
