@@ -4,11 +4,9 @@
 //   zephlens_example OUTPUT_FOLDER LEFT RIGHT [X Y [INTENSITY]]        your own rectified pair
 #include <zephlens.h>
 
-#include <array>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -16,6 +14,7 @@
 #include <string>
 
 #include "frame.h"
+#include "rectified_calibration.h"
 #include "scene.h"
 
 namespace {
@@ -43,29 +42,11 @@ void Save(const char* name, const cv::Mat& picture) {
   std::printf("  wrote %s\n", path.c_str());
 }
 
-/// A real module's calibration comes from its factory. This one describes a pair that is rectified already.
-std::array<uint8_t, 760> RectifiedCalibration(cv::Size size) {
-  std::array<uint8_t, 760> blob{};
-  const auto put = [&]<typename T>(size_t offset, std::initializer_list<T> values) {
-    std::memcpy(&blob[offset], values.begin(), values.size() * sizeof(T));
-  };
-  const uint16_t focalLength = size.width, centreX = size.width / 2, centreY = size.height / 2;
-  put(8, {12000.f});  // see docs/calibration.md for the fields
-  put(24, {96.f});
-  put(36, {1.f});
-  put(48, {2.f});
-  put(60, {1.f, 2.f});
-  for (const size_t offset : {116, 164}) put(offset, {static_cast<float>(size.width), static_cast<float>(size.height)});
-  for (const size_t offset : {276, 284}) put(offset, {focalLength, focalLength, centreX, centreY});
-  put(304, {-20.f, 0.f, 0.f});
-  return blob;
-}
-
 /// The result stays valid until the handle's next one.
 DisparityData ComputeDepth(ZephHandle lens, const Frame& left, const Frame& right) {
   const cv::Size size = left.luma.size();
   const CameraImageInfo crops{size.width, size.height, size.width, size.height};
-  const auto blob = RectifiedCalibration(size);
+  const auto blob = RectifiedCalibration(size.width, size.height);
   const CalibrationData calibration{blob.data(), blob.size()};
   CALL(VLM_ZEPH_SetCameraImageInfo, lens, &crops);
   CALL(VLM_ZEPH_SetCaliData, lens, &calibration);
