@@ -92,6 +92,8 @@ void RunBuiltInScene(ZephHandle lens) {
   Refocus(lens, depth, photo, scene.nearFocus, kDefaultIntensity, "focus-near.png");
   Refocus(lens, depth, photo, scene.farFocus, kDefaultIntensity, "focus-far.png");
 
+  // The scene has no face, so the effects take the whole photo and spare only the middle round the focus: the
+  // vase's neck smears under zoom.
   CALL(VLM_ZEPH_SetVozirevEffectIntensity, lens, 70);
   CALL(VLM_ZEPH_SetVozirevEffectMode, lens, ZEPH_EFFECT_SPIN);
   Refocus(lens, depth, photo, scene.nearFocus, kDefaultIntensity, "spin.png");

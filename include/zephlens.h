@@ -311,7 +311,14 @@ ZEPH_API ZephResult VLM_ZEPH_SetProcessMode(ZephHandle handle, int32_t mode);
 /** A non-zero `bDOFChange` lets `i32Level` (0 to 100) set the depth of field. */
 ZEPH_API ZephResult VLM_ZEPH_SetDOFRangeParam(ZephHandle handle, int64_t bDOFChange, int32_t i32Level);
 
-/** A sum of ZEPH_EFFECT_ values; 5 and more give PERR_UNSUPPORTED. */
+/** A sum of ZEPH_EFFECT_ values; 5 and more give PERR_UNSUPPORTED.
+ *
+ *  Spin and zoom keep the subject only when the focus lies within the box round the faces that the depth map knows:
+ *  then they blur the refocused background alone, spin about the picture's centre. With any other focus they take the
+ *  whole source and the refocus is lost; only the middle round the focus point escapes, whatever its depth. Zoom leaves
+ *  a disc sharp whose radius is a quarter of the picture's shorter side; spin turns by a quarter of its angle out to
+ *  3/20 of that side and by its whole angle beyond 3/8 of it. A subject that reaches further, such as the top of a tall
+ *  one, is smeared. */
 ZEPH_API ZephResult VLM_ZEPH_SetVozirevEffectMode(ZephHandle handle, int32_t mode);
 
 /** The strength of spin and zoom, 0 to 100. */

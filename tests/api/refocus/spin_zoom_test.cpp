@@ -1,5 +1,7 @@
 #include "api/refocus/spin_zoom.h"
 
+#include <opencv2/imgproc.hpp>
+
 #include "support/handle.h"
 #include "support/platform_hooks.h"
 #include "support/stored_picture.h"
@@ -45,13 +47,25 @@ TEST(SpinZoom, AFaceInFocusKeepsTheRefocusedSubject) {
   }
 }
 
+/// Depth is not looked at: a disc of a quarter of the shorter side about the focus keeps the source, and the subject's
+/// top beyond it smears like the background.
 TEST(SpinZoom, WithoutAFaceTheWholeSourceIsSmeared) {
   StoredPicture picture(kSize);
   TestImage out(PIXEL_NV12, 320, 240), packed(PIXEL_BGR24, 320, 240);
   ASSERT_EQ(Render(picture, ZEPH_EFFECT_ZOOM, 70, out), POK);
   const Point focus = picture.focusOnSubject(70).ptFocus;
-  const cv::Rect sharp(focus.x - 30, focus.y - 30, 60, 60), corner(0, 0, 40, 40);
-  EXPECT_TRUE(AreNear(AsCvMat(out.plane(0))(sharp), AsCvMat(picture.source.plane(0))(sharp)));
+  const int sharpRadius = kSize.height / 4;
+  cv::Mat disc = cv::Mat::zeros(kSize.height, kSize.width, CV_8U);
+  cv::circle(disc, {focus.x, focus.y}, sharpRadius, 255, cv::FILLED);
+  cv::Mat outside;
+  cv::bitwise_not(disc, outside);
+  const cv::Mat changed = AsCvMat(out.plane(0)) != AsCvMat(picture.source.plane(0));
+  EXPECT_EQ(cv::countNonZero(changed & disc), 0);
+  EXPECT_GT(cv::countNonZero(changed & outside), 0.9 * cv::countNonZero(outside));
+
+  const cv::Rect subjectTop = StoredPicture::SubjectIn(kSize) & cv::Rect(focus.x - 20, 0, 40, focus.y - 80);
+  const cv::Rect corner(0, 0, 40, 40);
+  EXPECT_LT(TextureOf(out, subjectTop), TextureOf(picture.source, subjectTop) / 3);
   EXPECT_LT(TextureOf(out, corner), TextureOf(picture.source, corner) / 3);
   EXPECT_EQ(Render(picture, ZEPH_EFFECT_ZOOM, 70, packed), PERR_UNSUPPORTED);
   EXPECT_EQ(Render(picture, ZEPH_EFFECT_ZOOM + ZEPH_EFFECT_ART_BOKEH, 70, out), PERR_UNSUPPORTED);
