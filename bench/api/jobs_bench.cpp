@@ -5,8 +5,9 @@
 //   excluded. The heap is trimmed first, so that memory freed by earlier jobs cannot hide a rise, and the kernel's
 //   high-water mark is reset (/proc/self/clear_refs), so it covers everything: heap, thread stacks, OpenCV's buffers.
 //   For depth, refocus and low light the figure covers Init, the camera setup and the job on a fresh handle.
-// - `<stage>_ms`: one more run with the library's log on, summing what its scope timers report for each name; those
-//   under a millisecond are left out.
+// - `<name>_ms`: one more run with the library's log on, summing what its scope timers report for each name, and
+//   `stage_<name>_ms` the time up to each line with which the engine ends a stage; those under a millisecond are left
+//   out.
 // The `Digest` benchmark prints a hash of every job's output instead, so that a change meant only for speed can show
 // that it keeps every byte: compare its label before and after.
 #include <benchmark/benchmark.h>
@@ -15,12 +16,13 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <regex>
 #include <string>
 
+#include "platform/log.h"
 #include "support/burst.h"
 #include "support/calibration_blob.h"
-#include "support/platform_hooks.h"
 #include "support/scene_renderer.h"
 #include "zephlens.h"
 
@@ -50,18 +52,49 @@ double PeakRiseMegabytes(const Job& job) {
   return static_cast<double>(StatusKilobytes("VmHWM") - before) / 1024;
 }
 
-/// The milliseconds of each scope timer while `job` runs, summed by name.
+struct TimedLine {
+  std::chrono::steady_clock::time_point time;
+  std::string text;
+};
+
+std::mutex timedLinesMutex;
+std::vector<TimedLine> timedLines;
+
+/// What the library logs while `job` runs, with the time of each line.
 template <typename Job>
-std::map<std::string, double> StageMilliseconds(const Job& job) {
-  const LogCapture log;
+std::vector<TimedLine> TimedLog(const Job& job) {
+  timedLines.clear();
+  Log_SetSink([](LogPriority, const char*, const char* text) {
+    const std::lock_guard lock(timedLinesMutex);
+    timedLines.push_back({std::chrono::steady_clock::now(), text});
+  });
   VLM_ZEPH_SetLogLevel(kLogAllTimers);
+  const auto start = std::chrono::steady_clock::now();
   job();
   VLM_ZEPH_SetLogLevel(0);
+  Log_SetSink(nullptr);
+  std::vector<TimedLine> lines = std::move(timedLines);
+  lines.insert(lines.begin(), {start, ""});
+  return lines;
+}
+
+/// Milliseconds while `job` runs: of each scope timer, summed by name, and of each stage of the engine, from the line
+/// that ends the stage before it (or from the start of the job) to the line that ends it.
+template <typename Job>
+std::map<std::string, double> StageMilliseconds(const Job& job) {
   static const std::regex timerEnd(R"(AUTO_PERFORMANCE_TEST\[TID\d+\]: (\S+), end cost time (-?\d+)ms)");
+  static const std::regex stageEnd(R"(^(\w+)( all)? end \n?$)");
+  const std::vector<TimedLine> lines = TimedLog(job);
   std::map<std::string, double> stages;
-  for (const LogLine& line : log.lines()) {
+  auto previousStage = lines.front().time;
+  for (const TimedLine& line : lines) {
     std::smatch match;
     if (std::regex_search(line.text, match, timerEnd)) stages[match[1].str() + "_ms"] += std::stod(match[2].str());
+    if (std::regex_search(line.text, match, stageEnd)) {
+      stages["stage_" + match[1].str() + (match[2].matched ? "_all" : "") + "_ms"] +=
+          std::chrono::duration<double, std::milli>(line.time - previousStage).count();
+      previousStage = line.time;
+    }
   }
   return stages;
 }
