@@ -42,13 +42,14 @@ void Smear_Sample(Size image, float x, float y, const Visit& visit) {
     visit(static_cast<int>(x), static_cast<int>(y));
 }
 
-/// Whether a path of `steps` steps that keeps within `reach` pixels of (x, y) stays in the image, also when every step
-/// rounds its position off by some millionths of the image's side: then its samples need no check. A reach that is not
-/// finite gives false.
-inline bool Smear_StaysInside(Size image, int x, int y, float reach, int64_t steps) {
+/// Whether a path of `steps` steps from the pixel (x, y) that keeps within `reach` pixels of it stays in the image,
+/// also when every step rounds its position off by some millionths of the largest coordinate that the path is computed
+/// from: then its samples need no check. Anything not finite gives false.
+inline bool Smear_StaysInside(Size image, int x, int y, const Polar& pixel, float reach, int64_t steps) {
   constexpr float kDriftPerStep = 1.0f / (1 << 20);  // a generous bound of the relative rounding of one float step
-  const float side = static_cast<float>(std::max(image.width, image.height));
-  const float margin = reach + 2 + static_cast<float>(steps) * side * kDriftPerStep;
+  const float scale = std::max(static_cast<float>(std::max(image.width, image.height)),
+                               std::abs(pixel.centreX) + std::abs(pixel.centreY) + pixel.radius);
+  const float margin = reach + 2 + static_cast<float>(steps + 4) * scale * kDriftPerStep;
   return x - margin > 0 && y - margin > 0 && x + margin < image.width - 1 && y + margin < image.height - 1;
 }
 

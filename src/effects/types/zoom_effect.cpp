@@ -25,7 +25,7 @@ void WalkRay(Size image, int x, int y, const Polar& pixel, float length, float s
   const float stepX = pixel.dx / pixel.radius * stride, stepY = pixel.dy / pixel.radius * stride;
   const float end = std::min(length, pixel.radius);
   // The samples keep within a stride past the end of the ray, and the anchor lies on it.
-  const bool staysInside = Smear_StaysInside(image, x, y, end + stride, SaturateCast<int64_t>(end / stride) + 1);
+  const bool staysInside = Smear_StaysInside(image, x, y, pixel, end + stride, SaturateCast<int64_t>(end / stride) + 1);
   float travelled = 0;
   Smear_WalkChecked(staysInside, [&](auto checked) {
     float sampleX = x, sampleY = y;
