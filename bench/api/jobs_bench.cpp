@@ -4,7 +4,8 @@
 // - `peak_MB`: how far the resident memory of the process rises above what it held before the job, caller's images
 //   excluded. The heap is trimmed first, so that memory freed by earlier jobs cannot hide a rise, and the kernel's
 //   high-water mark is reset (/proc/self/clear_refs), so it covers everything: heap, thread stacks, OpenCV's buffers.
-//   For depth, refocus and low light the figure covers Init, the camera setup and the job on a fresh handle.
+//   For depth, refocus and low light the figure covers Init, the camera setup and the job on a fresh handle;
+//   `repeat_peak_MB` covers the job alone, on a handle that has done it before.
 // - `<name>_ms`: one more run with the library's log on, summing what its scope timers report for each name, and
 //   `stage_<name>_ms` the time up to each line with which the engine ends a stage; those under a millisecond are left
 //   out.
@@ -232,6 +233,8 @@ void TimeJob(benchmark::State& state, int32_t mode, const Job& job, const Prepar
     if (result != POK) state.SkipWithError("the job failed");
   }
   state.counters["peak_MB"] = PeakRiseMegabytes(fresh);
+  prepare(capture);
+  state.counters["repeat_peak_MB"] = PeakRiseMegabytes([&] { job(capture, lens.handle); });
   ReportStages(state, StageMilliseconds([&] {
                  prepare(capture);
                  job(capture, lens.handle);
