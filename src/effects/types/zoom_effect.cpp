@@ -24,13 +24,14 @@ template <typename Visit>
 void WalkRay(Size image, int x, int y, const Polar& pixel, float length, float stride, const Visit& visit) {
   const float stepX = pixel.dx / pixel.radius * stride, stepY = pixel.dy / pixel.radius * stride;
   const float end = std::min(length, pixel.radius);
-  // The samples keep within a stride past the end of the ray, and the anchor lies on it.
+  // The samples lie on the ray, a stride beyond `end` at most.
   const bool staysInside = Smear_StaysInside(image, x, y, pixel, end + stride, SaturateCast<int64_t>(end / stride) + 1);
   float travelled = 0;
   Smear_WalkChecked(staysInside, [&](auto checked) {
+    constexpr bool kChecked = decltype(checked)::value;
     float sampleX = x, sampleY = y;
     for (; travelled < end; travelled += stride) {
-      Smear_Sample<decltype(checked)::value>(image, sampleX, sampleY, visit);
+      Smear_Sample<kChecked>(image, sampleX, sampleY, visit);
       sampleX -= stepX;
       sampleY -= stepY;
     }
