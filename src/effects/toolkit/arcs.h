@@ -33,10 +33,15 @@ void Arc_Walk(Size image, int x, int y, const Polar& pixel, float angle, int str
   if (!(length > 0)) return visit(x, y);
   const int reach = Arc_CountPixels(image, length);
   const float pixelAngle = angle / length, start = std::atan2(pixel.dy, pixel.dx) - reach * pixelAngle;
-  Rotor direction(std::cos(start), std::sin(start), stride * pixelAngle);
-  for (int64_t travelled = 0; travelled <= int64_t{2} * reach; travelled += stride, direction.advance()) {
-    Smear_Sample(image, pixel.radius * direction.x + pixel.centreX, pixel.radius * direction.y + pixel.centreY, visit);
-  }
+  const int64_t steps = int64_t{2} * reach / stride + 1;
+  Smear_WalkChecked(Smear_StaysInside(image, x, y, pixel, static_cast<float>(reach), steps), [&](auto checked) {
+    constexpr bool kChecked = decltype(checked)::value;
+    Rotor direction(std::cos(start), std::sin(start), stride * pixelAngle);
+    for (int64_t travelled = 0; travelled <= int64_t{2} * reach; travelled += stride, direction.advance()) {
+      const float sampleX = pixel.radius * direction.x + pixel.centreX;
+      Smear_Sample<kChecked>(image, sampleX, pixel.radius * direction.y + pixel.centreY, visit);
+    }
+  });
 }
 
 /// The pixel, then one half of the arc together with its mirror image through the pixel. Long paths double the stride.
@@ -48,13 +53,18 @@ void Arc_WalkMirrored(Size image, int x, int y, const Polar& pixel, float angle,
   if (length >= kLongPathStrides * stride) stride *= 2;
   const int steps = Arc_CountPixels(image, length) / stride;
   if (steps < 1) return;
-  Rotor offset(pixel.dx, pixel.dy, angle / length * stride);
-  for (int step = 0; step < steps; ++step) {
-    offset.advance();
-    const float sampleX = pixel.centreX + offset.x, sampleY = pixel.centreY + offset.y;
-    Smear_Sample(image, sampleX, sampleY, visit);
-    Smear_Sample(image, 2 * x - sampleX, 2 * y - sampleY, visit);
-  }
+  // A sample and its mirror image lie as far from the pixel as the arc's length at most.
+  const float reach = static_cast<float>(steps) * stride;
+  Smear_WalkChecked(Smear_StaysInside(image, x, y, pixel, reach, steps), [&](auto checked) {
+    constexpr bool kChecked = decltype(checked)::value;
+    Rotor offset(pixel.dx, pixel.dy, angle / length * stride);
+    for (int step = 0; step < steps; ++step) {
+      offset.advance();
+      const float sampleX = pixel.centreX + offset.x, sampleY = pixel.centreY + offset.y;
+      Smear_Sample<kChecked>(image, sampleX, sampleY, visit);
+      Smear_Sample<kChecked>(image, 2 * x - sampleX, 2 * y - sampleY, visit);
+    }
+  });
 }
 
 }  // namespace zeph

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 #include "base/numeric.h"
 #include "effects/toolkit/images.h"
@@ -33,10 +34,34 @@ struct Polar {
   float centreX, centreY, dx, dy, radius;
 };
 
-/// Calls visit(x, y) for the pixel at a position truncated toward zero, if the image has it.
-template <typename Visit>
+/// Calls visit(x, y) for the pixel at a position truncated toward zero, if the image has it. Without `Checked` the
+/// caller knows that it does.
+template <bool Checked = true, typename Visit>
 void Smear_Sample(Size image, float x, float y, const Visit& visit) {
-  if (x > -1 && y > -1 && x < image.width && y < image.height) visit(static_cast<int>(x), static_cast<int>(y));
+  if (!Checked || (x > -1 && y > -1 && x < image.width && y < image.height))
+    visit(static_cast<int>(x), static_cast<int>(y));
+}
+
+/// Whether a path of `steps` steps from the pixel (x, y) that keeps within `reach` pixels of it stays in the image,
+/// also when every step rounds its position off by some millionths of the largest coordinate that the path is computed
+/// from: then its samples need no check. Anything not finite gives false.
+inline bool Smear_StaysInside(Size image, int x, int y, const Polar& pixel, float reach, int64_t steps) {
+  constexpr float kDriftPerStep = 1.0f / (1 << 20);  // a generous bound of the relative rounding of one float step
+  const float scale = std::max(static_cast<float>(std::max(image.width, image.height)),
+                               std::abs(pixel.centreX) + std::abs(pixel.centreY) + pixel.radius);
+  const float margin = reach + 2 + static_cast<float>(steps + 4) * scale * kDriftPerStep;
+  return x - margin > 0 && y - margin > 0 && x + margin < image.width - 1 && y + margin < image.height - 1;
+}
+
+/// Runs walk(std::true_type) when the path may leave the image, else walk(std::false_type): the same walk, compiled
+/// without the checks.
+template <typename Walk>
+void Smear_WalkChecked(bool staysInside, const Walk& walk) {
+  if (staysInside) {
+    walk(std::false_type{});
+  } else {
+    walk(std::true_type{});
+  }
 }
 
 template <bool WithChroma>

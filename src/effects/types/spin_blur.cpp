@@ -36,6 +36,18 @@ class LsGradedSpin : public LsEffect {
 
   bool IsBackground(int x, int y) const { return currentMask_.at(x, y) > kMaskThreshold; }
 
+  /// By the mask's value at a sample: for a pixel of the subject, then of the background. A table, as the kernel's
+  /// hottest line.
+  static constexpr auto sampleWeights_ = [] {
+    std::array<std::array<uint8_t, 256>, 2> weights{};
+    for (int value = 0; value < 256; ++value) {
+      const bool background = value > kMaskThreshold;
+      weights[0][value] = background ? 1 : 4;
+      weights[1][value] = background ? 4 : 1;
+    }
+    return weights;
+  }();
+
   float BackgroundAngle(int x, int y) const { return fullAngle_ * levels_.at(x, y) / kTopLevel; }
 
   float SubjectAngle(float radius) const {
@@ -46,7 +58,8 @@ class LsGradedSpin : public LsEffect {
 
   /// Adds samples to `sum`, those on the pixel's own side of the mask four times.
   auto Adder(auto& sum, bool background) const {
-    return [this, &sum, background](int x, int y) { sum.add(x, y, IsBackground(x, y) == background ? 4 : 1); };
+    const std::array<uint8_t, 256>& weightOf = sampleWeights_[background];
+    return [this, &sum, &weightOf](int x, int y) { sum.add(x, y, weightOf[currentMask_.at(x, y)]); };
   }
 
   SpinParam param_{};

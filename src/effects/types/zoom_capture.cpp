@@ -142,12 +142,19 @@ class LsZoomBlurCapture final : public LsEffect {
 
       const int reach = SaturateCast<int>(std::min(length, diagonal) + 0.5f);
       const float unitX = pixel.dx / pixel.radius, unitY = pixel.dy / pixel.radius;
-      for (int travelled = 0; travelled < reach; travelled += tuning.stride) {
-        const float radius = std::max(pixel.radius - travelled, 0.0f);
-        Smear_Sample(mask.size(), unitX * radius + pixel.centreX, unitY * radius + pixel.centreY, [&](int sx, int sy) {
-          if (mask.at(sx, sy) > threshold) sum.add(sx, sy, distances.at(sx, sy));
-        });
-      }
+      const auto addBackground = [&](int sampleX, int sampleY) {
+        if (mask.at(sampleX, sampleY) > threshold) sum.add(sampleX, sampleY, distances.at(sampleX, sampleY));
+      };
+      const int64_t steps = reach / tuning.stride + 1;
+      Smear_WalkChecked(Smear_StaysInside(mask.size(), x, y, pixel, static_cast<float>(reach), steps),
+                        [&](auto checked) {
+                          constexpr bool kChecked = decltype(checked)::value;
+                          for (int travelled = 0; travelled < reach; travelled += tuning.stride) {
+                            const float radius = std::max(pixel.radius - travelled, 0.0f);
+                            Smear_Sample<kChecked>(mask.size(), unitX * radius + pixel.centreX,
+                                                   unitY * radius + pixel.centreY, addBackground);
+                          }
+                        });
     };
     return RunRowBands(mask.height, [&](RowRange rows) { Smear_Rows(source, destination, rows, gather); });
   }

@@ -23,12 +23,19 @@ float SharpReach(const Polar& pixel, float radius, int32_t orientation) {
 template <typename Visit>
 void WalkRay(Size image, int x, int y, const Polar& pixel, float length, float stride, const Visit& visit) {
   const float stepX = pixel.dx / pixel.radius * stride, stepY = pixel.dy / pixel.radius * stride;
-  float sampleX = x, sampleY = y, travelled = 0;
-  for (const float end = std::min(length, pixel.radius); travelled < end; travelled += stride) {
-    Smear_Sample(image, sampleX, sampleY, visit);
-    sampleX -= stepX;
-    sampleY -= stepY;
-  }
+  const float end = std::min(length, pixel.radius);
+  // The samples lie on the ray, a stride beyond `end` at most.
+  const bool staysInside = Smear_StaysInside(image, x, y, pixel, end + stride, SaturateCast<int64_t>(end / stride) + 1);
+  float travelled = 0;
+  Smear_WalkChecked(staysInside, [&](auto checked) {
+    constexpr bool kChecked = decltype(checked)::value;
+    float sampleX = x, sampleY = y;
+    for (; travelled < end; travelled += stride) {
+      Smear_Sample<kChecked>(image, sampleX, sampleY, visit);
+      sampleX -= stepX;
+      sampleY -= stepY;
+    }
+  });
   for (; travelled < length; travelled += stride) Smear_Sample(image, pixel.centreX, pixel.centreY, visit);
 }
 
