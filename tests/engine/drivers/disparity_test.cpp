@@ -118,17 +118,19 @@ TEST(DisparityDriver, LogsEachFinishedStageOnceAndInOrder) {
     lines.insert(lines.end(), afterMatching.begin(), afterMatching.end());
     return lines;
   };
+  const Lines besideEverything{"ADS end \n", "ICF end \n", "ICF end \n", "SRE end \n"};
   const struct {
-    int mode;
+    int degree, mode;
     Lines driver, task;
   } cases[] = {
-      {0, driverLines({"CCD end \n"}), {"ICF end \n"}},
-      {1, driverLines({"CCD end \n", "PSPP end \n"}), {"ADS end \n", "ICF end \n"}},
-      {2, driverLines({"CCD end \n", "PSP end \n"}), {"ADS end \n", "ICF end \n", "ICF end \n", "SRE end \n"}},
+      {0, 0, driverLines({"CCD end \n"}), {"ICF end \n"}},
+      {0, 1, driverLines({"CCD end \n", "PSPP end \n"}), {"ADS end \n", "ICF end \n"}},
+      {0, 2, driverLines({"CCD end \n", "PSP end \n"}), besideEverything},
+      {100, 2, {"PSP end \n"}, besideEverything},  // the diagonal driver logs only the segmentation's stages
   };
-  const Portrait portrait;
-  for (const auto& [mode, driver, task] : cases) {
-    SCOPED_TRACE(testing::Message() << "mode " << mode);
+  for (const auto& [degree, mode, driver, task] : cases) {
+    SCOPED_TRACE(testing::Message() << "degree " << degree << ", mode " << mode);
+    const Portrait portrait(degree);
     const auto engine = portrait.makeEngine(mode);
     const StageLines lines;
     ASSERT_EQ(portrait.run(*engine), POK);
