@@ -1,4 +1,5 @@
 #include <functional>
+#include <regex>
 
 #include "api/session.h"
 #include "support/handle.h"
@@ -122,6 +123,37 @@ TEST(Logging, EveryTimedExportOpensAndClosesItsTimer) {
   VLM_ZEPH_GetImageSizeInCalibration(h, &width, &height, &width, &height);
   VLM_ZEPH_SetLogLevel(0);
   EXPECT_TRUE(log.lines().empty());
+}
+
+TEST(Lifecycle, EnginesAreMadeAndEndedInTheirOrder) {
+  VLM_ZEPH_SetLogLevel(2);
+  const LogCapture log;
+  ZephHandle handle = nullptr;
+  ASSERT_EQ(VLM_ZEPH_Init(&handle, ZEPH_MODE_CAPTURE_STRONG), POK);
+  VLM_ZEPH_Uninit(&handle);
+  VLM_ZEPH_SetLogLevel(0);
+
+  // What each timer and each framed call is named, and the settings of the strong mode.
+  const std::regex timer(R"(AUTO_PERFORMANCE_TEST\[TID\d+\]: (.*), begin)"), call(R"((\w+:\w+) ?\[TID\d+\] start)"),
+      setting("VLMZPH_Set.*:: .*");
+  std::vector<std::string> steps;
+  for (const LogLine& line : log.lines()) {
+    std::smatch match;
+    if (std::regex_match(line.text, match, timer) || std::regex_match(line.text, match, call)) {
+      steps.push_back(match[1]);
+    } else if (std::regex_match(line.text, setting)) {
+      steps.push_back(line.text);
+    }
+  }
+  const std::vector<std::string> expected{
+      "VLM_ZEPH_Init", "VLM_ZEPH_Init_Inter", "ZephLens_Imp_Image:VLMZPH_Init", "InitHandDetection",
+      "HandDetection_Imp:VHD_Create", "InitFaceDetection", "FaceDetection_Imp:VFD_InitialFaceEngine",
+      "Bodydetection_Imp::Init", "ZEPH_InitHLowligth", "Lowlight_Imp:BASE_VNS_Init",
+      "VLMZPH_SetMaxBlurLevel:: Maxlevel = 600", "VLMZPH_SetVozirevMethod:: nMethod = 1",
+      // and back
+      "VLM_ZEPH_Uninit", "ZephLens_Imp_Image:VLMZPH_Uninit", "UnInitHandDetection", "HandDetection_Imp:VHD_Release",
+      "UnInitFaceDetection", "Bodydetection_Imp::Uninit"};
+  EXPECT_EQ(steps, expected);
 }
 
 }  // namespace
