@@ -1,4 +1,5 @@
 #include <functional>
+#include <optional>
 #include <regex>
 
 #include "api/session.h"
@@ -125,15 +126,17 @@ TEST(Logging, EveryTimedExportOpensAndClosesItsTimer) {
   EXPECT_TRUE(log.lines().empty());
 }
 
-TEST(Lifecycle, EnginesAreMadeAndEndedInTheirOrder) {
+/// What each timer and each framed call of a handle's life is named, and the settings of the strong mode.
+std::vector<std::string> LifeSteps(bool withOpenCl) {
+  std::optional<NoOpenClDriver> noDriver;
+  if (!withOpenCl) noDriver.emplace();  // the portrait net is then missing, which Init only logs
   VLM_ZEPH_SetLogLevel(2);
   const LogCapture log;
   ZephHandle handle = nullptr;
-  ASSERT_EQ(VLM_ZEPH_Init(&handle, ZEPH_MODE_CAPTURE_STRONG), POK);
+  EXPECT_EQ(VLM_ZEPH_Init(&handle, ZEPH_MODE_CAPTURE_STRONG), POK);
   VLM_ZEPH_Uninit(&handle);
   VLM_ZEPH_SetLogLevel(0);
 
-  // What each timer and each framed call is named, and the settings of the strong mode.
   const std::regex timer(R"(AUTO_PERFORMANCE_TEST\[TID\d+\]: (.*), begin)"), call(R"((\w+:\w+) ?\[TID\d+\] start)"),
       setting("VLMZPH_Set.*:: .*");
   std::vector<std::string> steps;
@@ -145,6 +148,10 @@ TEST(Lifecycle, EnginesAreMadeAndEndedInTheirOrder) {
       steps.push_back(line.text);
     }
   }
+  return steps;
+}
+
+TEST(Lifecycle, EnginesAreMadeAndEndedInTheirOrder) {
   const std::vector<std::string> expected{
       "VLM_ZEPH_Init", "VLM_ZEPH_Init_Inter", "ZephLens_Imp_Image:VLMZPH_Init", "InitHandDetection",
       "HandDetection_Imp:VHD_Create", "InitFaceDetection", "FaceDetection_Imp:VFD_InitialFaceEngine",
@@ -153,7 +160,8 @@ TEST(Lifecycle, EnginesAreMadeAndEndedInTheirOrder) {
       // and back
       "VLM_ZEPH_Uninit", "ZephLens_Imp_Image:VLMZPH_Uninit", "UnInitHandDetection", "HandDetection_Imp:VHD_Release",
       "UnInitFaceDetection", "Bodydetection_Imp::Uninit"};
-  EXPECT_EQ(steps, expected);
+  EXPECT_EQ(LifeSteps(true), expected);
+  EXPECT_EQ(LifeSteps(false), expected);
 }
 
 }  // namespace
