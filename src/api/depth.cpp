@@ -61,6 +61,14 @@ Result HandOverCrops(const CameraSetup& cameras, EngineContext* engine, Size mai
   return result;
 }
 
+/// A disparity size from the tuning overrides, set before the engine builds its maps.
+void HandOverConfiguredDispSize(const IQConfig& config, EngineContext* engine, Size main) {
+  if (!config.bEnable || !config.bSetDispResolution) return;
+  const Size disparity = config.dispResolution;
+  LogLevel2("VLMZPH_SetDispResolution %dx%d,%dX%d return = %ld", main.width, main.height, disparity.width,
+            disparity.height, VLMZPH_SetDispResolution(engine, main, disparity));
+}
+
 /// Sets bCaliTransSet once the engine has accepted a decoded calibration and the crops.
 void VLM_ZEPH_SetCaliTransParam(VozirevSession& session, Size main, Size aux, int32_t degree) {
   const AutoPerfTimer timer(__func__);
@@ -69,6 +77,7 @@ void VLM_ZEPH_SetCaliTransParam(VozirevSession& session, Size main, Size aux, in
   LogLevel2("VLMZPH_SetCaliData return value=: %ld",
             VLMZPH_SetCaliData(engine, &session.stCaliParams, sizeof session.stCaliParams));
   if (session.bDistortionValid && session.i32CamereMode == kCameraModeWithProfiles) HandOverDistortion(session, engine);
+  HandOverConfiguredDispSize(session.m_IQConfig, engine, main);
   if (session.i32MainWidth_CropNoScale < 1 || session.i32AuxWidth_CropNoScale < 1) return;
 
   Result result = HandOverCrops(session, engine, main, aux);

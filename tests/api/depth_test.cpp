@@ -151,6 +151,20 @@ TEST(Depth, EarlierCapturesLeaveNoTrace) {
   expectSameMap();
 }
 
+TEST(Depth, TheTuningOverridesMaySetTheDisparitySize) {
+  const StereoFrames frames = RenderStereoScene(ColouredCards(kSmallFrame, 0));
+  for (const auto& [enabled, configured, expected] : {std::tuple{true, Size{240, 180}, Size{240, 180}},
+                                                      {false, Size{240, 180}, kSmallFrame},
+                                                      {true, Size{240, 100}, kSmallFrame}}) {  // not its aspect
+    SCOPED_TRACE(testing::Message() << configured.width << " x " << configured.height << ", enabled " << enabled);
+    const Handle handle;
+    handle->m_IQConfig = {.bEnable = enabled, .bSetDispResolution = true, .dispResolution = configured};
+    SetUpCameras(handle, kSmallFrame, 0);
+    ASSERT_EQ(Capture(handle, frames, {0}), POK);
+    EXPECT_EQ(Size(LevelsOf(handle).cols, LevelsOf(handle).rows), expected);
+  }
+}
+
 TEST(Depth, RefusesBadInputAndMissingSetUp) {
   const StereoFrames frames = RenderStereoScene(ColouredCards(kSmallFrame, 0));
   const FaceInfo noFaces{};

@@ -1,3 +1,7 @@
+#include <functional>
+#include <optional>
+#include <regex>
+
 #include "api/session.h"
 #include "support/handle.h"
 #include "support/no_opencl.h"
@@ -58,6 +62,106 @@ TEST(Logging, EachLevelAddsItsLines) {
     EXPECT_EQ(log.lines()[3].tag, "Velmora_SDK_L1");
     EXPECT_EQ(log.count("VLM_ZEPH_SetDOFRangeParam, end cost time "), 1);
   }
+}
+
+TEST(Logging, EveryTimedExportOpensAndClosesItsTimer) {
+  const Handle handle;
+  const ZephHandle h = handle;
+  // The calls are refused or change nothing; the timer runs all the same.
+  const std::pair<const char*, std::function<void()>> timed[] = {
+      {"VLM_ZEPH_Reset", [&] { VLM_ZEPH_Reset(h); }},
+      {"VLM_ZEPH_SetProjectId", [&] { VLM_ZEPH_SetProjectId(h, 36); }},
+      {"VLM_ZEPH_SetCameraImageInfo", [&] { VLM_ZEPH_SetCameraImageInfo(h, nullptr); }},
+      {"VLM_ZEPH_SetMultiCameraImageInfo", [&] { VLM_ZEPH_SetMultiCameraImageInfo(h, nullptr); }},
+      {"VLM_ZEPH_SetCaliData", [&] { VLM_ZEPH_SetCaliData(h, nullptr); }},
+      {"VLM_ZEPH_SetMultiCaliData", [&] { VLM_ZEPH_SetMultiCaliData(h, nullptr); }},
+      {"VLM_ZEPH_SetDistortionCoef", [&] { VLM_ZEPH_SetDistortionCoef(h, nullptr, nullptr); }},
+      {"VLM_ZEPH_SetCameraRoll", [&] { VLM_ZEPH_SetCameraRoll(h, 0); }},
+      {"VLM_ZEPH_CalcDisparityData", [&] { VLM_ZEPH_CalcDisparityData(h, nullptr, nullptr, nullptr); }},
+      {"VLM_ZEPH_CalcMultiDisparityData", [&] { VLM_ZEPH_CalcMultiDisparityData(h, nullptr, nullptr, nullptr); }},
+      {"VLM_ZEPH_GetDisparityData", [&] { VLM_ZEPH_GetDisparityData(h, nullptr); }},
+      {"VLM_ZEPH_SetKeepSeg", [&] { VLM_ZEPH_SetKeepSeg(h, 1); }},
+      {"VLM_ZEPH_SetDOFRangeParam", [&] { VLM_ZEPH_SetDOFRangeParam(h, 0, 0); }},
+      {"VLM_ZEPH_Process", [&] { VLM_ZEPH_Process(h, nullptr, nullptr, nullptr, nullptr); }},
+      {"VLM_ZEPH_SetProcessMode", [&] { VLM_ZEPH_SetProcessMode(h, 0); }},
+      {"VLM_ZEPH_SetVozirevEffectMode", [&] { VLM_ZEPH_SetVozirevEffectMode(h, 0); }},
+      {"VLM_ZEPH_SetVozirevEffectIntensity", [&] { VLM_ZEPH_SetVozirevEffectIntensity(h, 0); }},
+      {"VLM_ZEPH_SetSpotParma", [&] { VLM_ZEPH_SetRealBlurParam(h, 0, 0, nullptr, 0); }},
+      {"VLM_ZEPH_SetSpotParma", [&] { VLM_ZEPH_SetSpotParam(h, nullptr); }},
+      {"VLM_ZEPH_SetColorSpotable", [&] { VLM_ZEPH_SetColorSpotable(h, 0); }},
+      {"VLM_ZEPH_SetColorSpotable", [&] { VLM_ZEPH_SetBokehType(h, 0); }},
+      {"VLM_ZEPH_SetArtBokehMask", [&] { VLM_ZEPH_SetArtBokehMask(h, nullptr); }},
+      {"VLM_ZEPH_SetArtBokehDegree", [&] { VLM_ZEPH_SetArtBokehDegree(h, 0); }},
+      {"VLM_ZEPH_GetArtBokehState", [&] { VLM_ZEPH_GetArtBokehState(h); }},
+      {"VLM_ZEPH_SetArtBokehStateParam", [&] { VLM_ZEPH_SetArtBokehStateParam(h, 10, 60, 3); }},
+      {"VLM_ZEPH_GetArtBokehStateParam", [&] { VLM_ZEPH_GetArtBokehStateParam(h, nullptr, nullptr); }},
+      {"VLM_ZEPH_SetCaptureMode", [&] { VLM_ZEPH_SetCaptureMode(h, VLM_ZEPH_NORMAL_MODE); }},
+      {"VLM_ZEPH_SetCameraRoll", [&] { VLM_ZEPH_SetCaptureParam(h, nullptr); }},
+      {"VLM_ZEPH_SetNoiseOnOff", [&] { VLM_ZEPH_SetNoiseOnOff(h, 0); }},
+      {"VLM_ZEPH_SetHDRCaptureParam", [&] { VLM_ZEPH_SetHDRCaptureParam(h, nullptr); }},
+      {"VLM_ZEPH_Uninit",
+       [] {
+         ZephHandle none = nullptr;
+         VLM_ZEPH_Uninit(&none);
+       }},
+  };
+  VLM_ZEPH_SetLogLevel(1);
+  for (const auto& [name, call] : timed) {
+    SCOPED_TRACE(name);
+    const LogCapture log;
+    call();
+    const std::vector<LogLine> lines = log.lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_TRUE(lines.front().text.ends_with(std::string("]: ") + name + ", begin")) << lines.front().text;
+    EXPECT_TRUE(lines.back().text.find(std::string("]: ") + name + ", end cost time ") != std::string::npos)
+        << lines.back().text;
+    for (const LogLine& line : lines) EXPECT_EQ(line.tag, "Velmora_SDK_L1");
+  }
+  const LogCapture log;
+  VLM_ZEPH_GetVersion();
+  VLM_ZEPH_GetProjectId();
+  int32_t width, height;
+  VLM_ZEPH_GetImageSizeInCalibration(h, &width, &height, &width, &height);
+  VLM_ZEPH_SetLogLevel(0);
+  EXPECT_TRUE(log.lines().empty());
+}
+
+/// What each timer and each framed call of a handle's life is named, and the settings of the strong mode.
+std::vector<std::string> LifeSteps(bool withOpenCl) {
+  std::optional<NoOpenClDriver> noDriver;
+  if (!withOpenCl) noDriver.emplace();  // the portrait net is then missing, which Init only logs
+  VLM_ZEPH_SetLogLevel(2);
+  const LogCapture log;
+  ZephHandle handle = nullptr;
+  EXPECT_EQ(VLM_ZEPH_Init(&handle, ZEPH_MODE_CAPTURE_STRONG), POK);
+  VLM_ZEPH_Uninit(&handle);
+  VLM_ZEPH_SetLogLevel(0);
+
+  const std::regex timer(R"(AUTO_PERFORMANCE_TEST\[TID\d+\]: (.*), begin)"), call(R"((\w+:\w+) ?\[TID\d+\] start)"),
+      setting("VLMZPH_Set.*:: .*");
+  std::vector<std::string> steps;
+  for (const LogLine& line : log.lines()) {
+    std::smatch match;
+    if (std::regex_match(line.text, match, timer) || std::regex_match(line.text, match, call)) {
+      steps.push_back(match[1]);
+    } else if (std::regex_match(line.text, setting)) {
+      steps.push_back(line.text);
+    }
+  }
+  return steps;
+}
+
+TEST(Lifecycle, EnginesAreMadeAndEndedInTheirOrder) {
+  const std::vector<std::string> expected{
+      "VLM_ZEPH_Init", "VLM_ZEPH_Init_Inter", "ZephLens_Imp_Image:VLMZPH_Init", "InitHandDetection",
+      "HandDetection_Imp:VHD_Create", "InitFaceDetection", "FaceDetection_Imp:VFD_InitialFaceEngine",
+      "Bodydetection_Imp::Init", "ZEPH_InitHLowligth", "Lowlight_Imp:BASE_VNS_Init",
+      "VLMZPH_SetMaxBlurLevel:: Maxlevel = 600", "VLMZPH_SetVozirevMethod:: nMethod = 1",
+      // and back
+      "VLM_ZEPH_Uninit", "ZephLens_Imp_Image:VLMZPH_Uninit", "UnInitHandDetection", "HandDetection_Imp:VHD_Release",
+      "UnInitFaceDetection", "Bodydetection_Imp::Uninit"};
+  EXPECT_EQ(LifeSteps(true), expected);
+  EXPECT_EQ(LifeSteps(false), expected);
 }
 
 }  // namespace

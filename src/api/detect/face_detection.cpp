@@ -1,5 +1,7 @@
 #include "api/detect/face_detection.h"
 
+#include <iterator>
+
 #include "api/logging.h"
 #include "detect/face/face_detector.h"
 
@@ -13,7 +15,8 @@ constexpr int32_t kSizeFactor = 16;
 int32_t WithoutProfile(int32_t code) {
   constexpr int32_t kFirstProfile = 5;
   constexpr int32_t kFrontalCodes[] = {1, 2, 2, 4, 4, 3, 3, 1};
-  return code < kFirstProfile ? code : kFrontalCodes[code - kFirstProfile];
+  const bool profile = code >= kFirstProfile && code < kFirstProfile + std::ssize(kFrontalCodes);
+  return profile ? kFrontalCodes[code - kFirstProfile] : code;
 }
 
 }  // namespace

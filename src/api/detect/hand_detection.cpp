@@ -1,5 +1,7 @@
 #include "api/detect/hand_detection.h"
 
+#include <algorithm>
+
 #include "api/logging.h"
 
 namespace zeph {
@@ -40,11 +42,12 @@ void DoHandDetection(VozirevSession& session, const PlaneImage& image, Disparity
   const HandDetResult& hands = session.stHandResult = {};
   if (DoHandDetectionInternal(session, image, AngleOf(param.faceParam)) != POK || hands.count < 1) return;
   CaptureMetadata& metadata = session.stMetadata;
-  for (int index = 0; index < hands.count; ++index) {
+  const int32_t kept = std::min(hands.count, kMaxCaptureBoxes);  // the detector was made for no more
+  for (int index = 0; index < kept; ++index) {
     metadata.handRects[index] = hands.rects[index];
     metadata.handValues[index] = static_cast<int32_t>(hands.flags[index]);
   }
-  param.handParam = {metadata.handRects.data(), metadata.handValues.data(), hands.count};
+  param.handParam = {metadata.handRects.data(), metadata.handValues.data(), kept};
 }
 
 }  // namespace zeph

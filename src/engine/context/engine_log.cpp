@@ -12,6 +12,15 @@ constexpr int64_t kMicrosPerSecond = 1'000'000;
 
 std::atomic<EngineLogCallback> processCallback{nullptr};
 
+/// Hands `line` to the callback as the format itself, with no arguments: it holds no conversions.
+void PrintLine(EngineLogCallback callback, const char* line, ...) {
+  if (!callback) return;
+  va_list none;
+  va_start(none, line);
+  callback(kEngineTag, line, none);
+  va_end(none);
+}
+
 void ReadClock(int64_t& seconds, int64_t& micros) {
   const int64_t now = Clock_MonotonicMicros();
   seconds = now / kMicrosPerSecond;
@@ -30,7 +39,7 @@ void VLMZPH_LogPrint(EngineLogCallback callback, const char* tag, const char* fo
 
 void EngineLog_SetCallback(EngineLogCallback callback) { processCallback = callback; }
 
-void EngineLog_Stage(const char* line) { VLMZPH_LogPrint(processCallback, kEngineTag, "%s", line); }
+void EngineLog_Stage(const char* line) { PrintLine(processCallback, line); }
 
 void CheckTimeInfo_Start(CheckTimeInfo& budget) {
   if (!budget.bEnable) return;

@@ -17,7 +17,7 @@ using EngineLogCallback = int (*)(const char* tag, const char* format, va_list a
 /// For all engines of the process; null silences them.
 void EngineLog_SetCallback(EngineLogCallback callback);
 
-/// Reports a finished stage, such as "CDM end \n".
+/// Reports a finished stage, such as "CDM end \n". The line is the callback's format, so it must hold no '%'.
 void EngineLog_Stage(const char* line);
 
 /// The budget of one disparity run. A task that runs beside the driver checks a copy of its own.

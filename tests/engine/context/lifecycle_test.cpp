@@ -42,5 +42,18 @@ TEST(TimeBudget, TripsAtExactlyItsThresholdAndOnlyWhenEnabled) {
   EngineLog_SetCallback(nullptr);
 }
 
+TEST(EngineLog, AStageLineIsTheCallbacksFormat) {
+  static std::string received;
+  EngineLog_SetCallback([](const char* tag, const char* format, va_list) {
+    received = std::string(tag) + ": " + format;
+    return 0;
+  });
+  EngineLog_Stage("CDM end \n");
+  EXPECT_EQ(received, "VLMZPH_C: CDM end \n");
+  EngineLog_SetCallback(nullptr);
+  EngineLog_Stage("DBF end \n");
+  EXPECT_EQ(received, "VLMZPH_C: CDM end \n");
+}
+
 }  // namespace
 }  // namespace zeph::test

@@ -1,6 +1,8 @@
 #include "engine/drivers/disparity.h"
 
+#include <mutex>
 #include <opencv2/imgproc.hpp>
+#include <thread>
 
 #include "engine/context/lifecycle.h"
 #include "engine/drivers/calibration_setup.h"
@@ -73,6 +75,68 @@ void ExpectMapOfFailedRun(const EngineContext& engine) {
   EXPECT_TRUE(engine.pMatPortraitMask.empty());
   EXPECT_EQ(engine.i32FaceNum, 0);
   EXPECT_EQ(engine.i32MapScale, 0);
+}
+
+/// The stage lines of a run, as the engine hands them to its callback: those of the driver's thread in order, those of
+/// the task beside it sorted.
+class StageLines {
+ public:
+  StageLines() {
+    driverThread = std::this_thread::get_id();
+    EngineLog_SetCallback([](const char* tag, const char* format, va_list) {
+      const std::lock_guard lock(mutex);
+      EXPECT_STREQ(tag, "VLMZPH_C");
+      (std::this_thread::get_id() == driverThread ? driver : beside).emplace_back(format);
+      return 0;
+    });
+  }
+  ~StageLines() {
+    EngineLog_SetCallback(nullptr);
+    driver.clear();
+    beside.clear();
+  }
+
+  std::vector<std::string> ofDriver() const { return driver; }
+  std::vector<std::string> ofTask() const {
+    std::vector<std::string> sorted = beside;
+    std::ranges::sort(sorted);
+    return sorted;
+  }
+
+ private:
+  static inline std::mutex mutex;
+  static inline std::thread::id driverThread;
+  static inline std::vector<std::string> driver, beside;
+};
+
+TEST(DisparityDriver, LogsEachFinishedStageOnceAndInOrder) {
+  using Lines = std::vector<std::string>;
+  const Lines afterMatching{"CSD end \n", "SDRF end \n", "DBF end \n", "DDRF end \n", "CD all end \n"};
+  const auto driverLines = [&](const Lines& first) {
+    Lines lines = first;
+    lines.insert(lines.end(), {"RSR end \n", "EPRT end \n", "CDM end \n"});
+    lines.insert(lines.end(), afterMatching.begin(), afterMatching.end());
+    return lines;
+  };
+  const Lines besideEverything{"ADS end \n", "ICF end \n", "ICF end \n", "SRE end \n"};
+  const struct {
+    int degree, mode;
+    Lines driver, task;
+  } cases[] = {
+      {0, 0, driverLines({"CCD end \n"}), {"ICF end \n"}},
+      {0, 1, driverLines({"CCD end \n", "PSPP end \n"}), {"ADS end \n", "ICF end \n"}},
+      {0, 2, driverLines({"CCD end \n", "PSP end \n"}), besideEverything},
+      {100, 2, {"PSP end \n"}, besideEverything},  // the diagonal driver logs only the segmentation's stages
+  };
+  for (const auto& [degree, mode, driver, task] : cases) {
+    SCOPED_TRACE(testing::Message() << "degree " << degree << ", mode " << mode);
+    const Portrait portrait(degree);
+    const auto engine = portrait.makeEngine(mode);
+    const StageLines lines;
+    ASSERT_EQ(portrait.run(*engine), POK);
+    EXPECT_EQ(lines.ofDriver(), driver);
+    EXPECT_EQ(lines.ofTask(), task);
+  }
 }
 
 TEST(DisparityDriver, MaskFacesAndMapComeBackInTheCallersOrientation) {

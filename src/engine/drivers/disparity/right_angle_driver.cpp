@@ -84,8 +84,7 @@ Result SolveMap(DisparityRun& run) {
 
 Result PublishResults(DisparityRun& run) {
   EngineContext& engine = run.engine;
-  RETURN_IF_FAILED(DisparityRun_PublishMap(run));
-  EngineLog_Stage("DDRF end \n");
+  RETURN_IF_FAILED(DisparityRun_PublishMap(run, "DDRF end \n"));
   if (run.segmentation.schedule != SegSchedule::kNone) {
     RETURN_IF_FAILED(RotateMaskAndRectBack(engine.pMatPortraitMask, run.segmentation.turnedPortraitMask,
                                            engine.rcPortraitMask, run.degree, engine.pMatGray.size()));

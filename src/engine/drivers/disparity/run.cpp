@@ -127,12 +127,13 @@ Result DisparityRun_Solve(DisparityRun& run) {
                            SceneOf(run), {.face = engine.lSubjectA != 0, .top = engine.lSubjectB != 0});
 }
 
-Result DisparityRun_PublishMap(DisparityRun& run) {
+Result DisparityRun_PublishMap(DisparityRun& run, const char* stageLine) {
   EngineContext& engine = run.engine;
   const Size size = run.match.disparity.size();
   RETURN_IF_FAILED(ImageMat_CreateFromSize(engine.pMatDisparity, size, IMT_U8C1));
   View_Copy(run.match.disparity, engine.pMatDisparity.view());
   DisparityMap_MeasureRange(engine, engine.pMatDisparity);
+  if (stageLine) EngineLog_Stage(stageLine);
   engine.i32MapOffset = run.match.mapOffset;
   engine.i32MapScale = run.match.mapScale;
   DispDriver_RotateFaces(std::span(engine.arcFace).first(engine.i32FaceNum), engine.ai32FaceOrient, size, run.degree);

@@ -70,7 +70,8 @@ Result DisparityRun_FillHands(DisparityRun& run);
 /// DBF.
 Result DisparityRun_Solve(DisparityRun& run);
 
-/// Gives the engine the map, its statistics and the faces, in the caller's orientation.
-Result DisparityRun_PublishMap(DisparityRun& run);
+/// Gives the engine the map, its statistics and the faces, in the caller's orientation. A `stageLine` is logged as soon
+/// as the statistics are in, before anything is turned.
+Result DisparityRun_PublishMap(DisparityRun& run, const char* stageLine = nullptr);
 
 }  // namespace zeph
