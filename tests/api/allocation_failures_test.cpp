@@ -1,0 +1,199 @@
+// Allocations of a job, failed one at a time: the job reports it or does without, frees what it took, and leaves a
+// handle that does the job as well as before.
+#include <execinfo.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "support/handle.h"
+#include "support/platform_hooks.h"
+#include "support/small_jobs.h"
+
+namespace zeph::test {
+namespace {
+
+/// Ends the process if a run lasts longer than any run can, naming it, since a test that hangs tells nothing.
+class Watchdog {
+ public:
+  explicit Watchdog(std::string run) : run_(std::move(run)), thread_([this] { watch(); }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    woken_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  // Far beyond a run of a small job, even under a sanitizer on a busy machine.
+  static constexpr std::chrono::seconds kLimit{120};
+
+  void watch() {
+    std::unique_lock lock(mutex_);
+    if (woken_.wait_for(lock, kLimit, [this] { return done_; })) return;
+    std::fprintf(stderr, "the job hangs when %s\n", run_.c_str());
+    std::abort();
+  }
+
+  std::string run_;
+  std::mutex mutex_;
+  std::condition_variable woken_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+/// A job run without failures, and what every run that follows a disturbed one must match.
+struct Baseline {
+  explicit Baseline(const std::function<JobOutput()>& job) : output(job()), blocksHeld(PMem_CountLiveBlocks()) {
+    EXPECT_EQ(output.result, POK);
+  }
+
+  /// A disturbed run gives a failure code, or the undisturbed output when it could do without the block. Then the
+  /// handle must do the job again as before, holding no more blocks than before.
+  void expectRecovery(const std::function<JobOutput()>& job, const JobOutput& disturbed, const std::string& run) const {
+    EXPECT_TRUE(disturbed.result != POK || disturbed == output) << "a wrong output reported as success when " << run;
+    const JobOutput again = job();
+    EXPECT_EQ(again.result, POK) << "after " << run;
+    EXPECT_TRUE(again == output) << "a different output after " << run;
+    EXPECT_EQ(PMem_CountLiveBlocks(), blocksHeld) << "a leak when " << run;
+  }
+
+  JobOutput output;
+  int64_t blocksHeld;
+};
+
+/// Fails allocation number 0, `stride`, 2 `stride` ... of `job`, until a run makes no more allocations than that.
+/// Returns the number of allocations in a run.
+int64_t FailEveryNthAllocation(const std::function<JobOutput()>& job, int64_t stride) {
+  const Baseline baseline(job);
+  for (int64_t successes = 0;; successes += stride) {
+    const std::string run = "allocation " + std::to_string(successes) + " fails";
+    PMem_FailAfter(successes);
+    JobOutput disturbed;
+    {
+      const Watchdog watchdog(run);
+      disturbed = job();
+    }
+    const bool reached = !PMem_IsFailurePending();
+    PMem_FailAfter(-1);
+    if (!reached) {
+      EXPECT_EQ(disturbed, baseline.output) << "an undisturbed run differs";
+      return successes;
+    }
+    baseline.expectRecovery(job, disturbed, run);
+    if (testing::Test::HasFailure()) return successes;
+  }
+}
+
+// A site is the call stack of an allocation: the same code on another road, or another band's thread, counts once.
+constexpr int kSiteFrames = 16;
+using Site = std::vector<void*>;
+
+std::mutex siteMutex;
+std::set<Site> failedSites;
+bool failureArmed = false;
+
+/// Fails the first allocation of a run from a site that has not failed yet.
+bool FailANewSite() {
+  Site site(kSiteFrames);
+  site.resize(backtrace(site.data(), kSiteFrames));
+  std::lock_guard lock(siteMutex);
+  if (!failureArmed || !failedSites.insert(site).second) return false;
+  failureArmed = false;
+  return true;
+}
+
+/// Runs `job` until each of its sites has failed once, in the order in which they come. Returns the number of sites.
+size_t FailEachAllocationSite(const std::function<JobOutput()>& job) {
+  const Baseline baseline(job);
+  failedSites.clear();
+  for (;;) {
+    const std::string run = "site " + std::to_string(failedSites.size()) + " fails";
+    failureArmed = true;
+    PMem_SetFailurePolicy(FailANewSite);
+    JobOutput disturbed;
+    {
+      const Watchdog watchdog(run);
+      disturbed = job();
+    }
+    PMem_SetFailurePolicy(nullptr);
+    if (std::exchange(failureArmed, false)) {
+      EXPECT_EQ(disturbed, baseline.output) << "an undisturbed run differs";
+      return failedSites.size();
+    }
+    baseline.expectRecovery(job, disturbed, run);
+    if (testing::Test::HasFailure()) return failedSites.size();
+  }
+}
+
+/// Every site once, and then every `stride`th allocation, which reaches later turns of the loops.
+void FailAllocations(const std::string& name, const std::function<JobOutput()>& job, int64_t stride) {
+  testing::Test::RecordProperty(name + " sites", static_cast<int>(FailEachAllocationSite(job)));
+  if (testing::Test::HasFailure()) return;
+  testing::Test::RecordProperty(name + " allocations", static_cast<int>(FailEveryNthAllocation(job, stride)));
+}
+
+// A depth job makes some 700 allocations from 160 sites, a refocus some 330 from 70 and a merge 230 from 70. The
+// strides keep each test within a minute, for the depth job takes a tenth of a second.
+constexpr int64_t kDepthStride = 7, kRefocusStride = 3, kEnhancementStride = 1;
+
+class AllocationFailures : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(jobs.setUpCameras(handle), POK); }
+
+  LogCapture quiet;
+  SmallJobs jobs;
+  Handle handle;
+};
+
+TEST_F(AllocationFailures, Depth) {
+  FailAllocations(
+      "depth", [&] { return jobs.depth(handle); }, kDepthStride);
+}
+
+TEST_F(AllocationFailures, RefocusWithAndWithoutAnEffect) {
+  const JobOutput stored = jobs.depth(handle);
+  ASSERT_EQ(stored.result, POK);
+  using Effect = std::pair<int32_t, const char*>;
+  for (const auto& [effect, name] :
+       {Effect{ZEPH_EFFECT_NONE, "refocus"}, {ZEPH_EFFECT_SPIN, "spin"}, {ZEPH_EFFECT_ZOOM, "zoom"}}) {
+    SCOPED_TRACE(name);
+    FailAllocations(
+        name, [&] { return jobs.refocus(handle, stored, effect); }, kRefocusStride);
+  }
+}
+
+TEST_F(AllocationFailures, Enhancement) {
+  FailAllocations(
+      "merge", [&] { return jobs.enhance(handle); }, kEnhancementStride);
+}
+
+/// Lifecycle.InitUnwindsFromEveryFailedAllocation fails each allocation of an Init without OpenCL. This one has the
+/// driver, whose nets are made at Init, and checks that a handle made after a failure works.
+TEST(AllocationFailuresOfInit, EachSiteWithOpenCl) {
+  const LogCapture quiet;
+  const SmallJobs jobs;
+  const size_t sites = FailEachAllocationSite([&] {
+    ZephHandle handle = nullptr;
+    JobOutput output{VLM_ZEPH_Init(&handle, ZEPH_MODE_CAPTURE)};
+    EXPECT_EQ(handle != nullptr, output.result == POK);
+    PMem_SetFailurePolicy(nullptr);  // only Init's own allocations fail
+    if (output.result == POK) output.result = jobs.setUpCameras(handle);
+    if (output.result == POK) output = jobs.depth(handle);
+    VLM_ZEPH_Uninit(&handle);
+    return output;
+  });
+  testing::Test::RecordProperty("sites", static_cast<int>(sites));
+}
+
+}  // namespace
+}  // namespace zeph::test
