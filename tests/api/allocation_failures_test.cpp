@@ -100,6 +100,7 @@ using Site = std::vector<void*>;
 
 std::mutex siteMutex;
 std::set<Site> failedSites;
+Site lastFailedSite;
 bool failureArmed = false;
 
 /// Fails the first allocation of a run from a site that has not failed yet.
@@ -109,13 +110,15 @@ bool FailANewSite() {
   std::lock_guard lock(siteMutex);
   if (!failureArmed || !failedSites.insert(site).second) return false;
   failureArmed = false;
+  lastFailedSite = site;
   return true;
 }
 
-/// Runs `job` until each of its sites has failed once, in the order in which they come. Returns the number of sites.
+/// Runs `job` until each of its sites that has not failed before has failed once, in the order in which they come.
+/// Returns the number of sites that failed.
 size_t FailEachAllocationSite(const std::function<JobOutput()>& job) {
   const Baseline baseline(job);
-  failedSites.clear();
+  const size_t sitesBefore = failedSites.size();
   for (;;) {
     const std::string run = "site " + std::to_string(failedSites.size()) + " fails";
     failureArmed = true;
@@ -128,27 +131,42 @@ size_t FailEachAllocationSite(const std::function<JobOutput()>& job) {
     PMem_SetFailurePolicy(nullptr);
     if (std::exchange(failureArmed, false)) {
       EXPECT_EQ(disturbed, baseline.output) << "an undisturbed run differs";
-      return failedSites.size();
+      return failedSites.size() - sitesBefore;
     }
     baseline.expectRecovery(job, disturbed, run);
-    if (testing::Test::HasFailure()) return failedSites.size();
+    if (testing::Test::HasFailure()) {
+      std::fputs("The site:\n", stderr);
+      backtrace_symbols_fd(lastFailedSite.data(), static_cast<int>(lastFailedSite.size()), 2);
+      return failedSites.size() - sitesBefore;
+    }
   }
 }
 
-/// Every site once, and then every `stride`th allocation, which reaches later turns of the loops.
+/// Every site once that has not failed in this test yet, and then every `stride`th allocation, which reaches later
+/// turns of the loops.
 void FailAllocations(const std::string& name, const std::function<JobOutput()>& job, int64_t stride) {
   testing::Test::RecordProperty(name + " sites", static_cast<int>(FailEachAllocationSite(job)));
   if (testing::Test::HasFailure()) return;
   testing::Test::RecordProperty(name + " allocations", static_cast<int>(FailEveryNthAllocation(job, stride)));
 }
 
-// A depth job makes some 700 allocations from 160 sites, a refocus some 330 from 70 and a merge 230 from 70. The
-// strides keep each test within a minute, for the depth job takes a tenth of a second.
-constexpr int64_t kDepthStride = 7, kRefocusStride = 3, kEnhancementStride = 1;
+// A depth job makes some 700 allocations from 160 sites, and one with a face some 70 sites more; a refocus some 330
+// from 70, and a merge 230 from 70. A depth job takes a tenth of a second, and the sanitizers' several times that: the
+// strides keep each test within a few minutes.
+#ifdef ZEPH_SANITIZED
+constexpr int64_t kStrideScale = 4;
+#else
+constexpr int64_t kStrideScale = 1;
+#endif
+constexpr int64_t kDepthStride = 7 * kStrideScale, kFaceStride = 29 * kStrideScale, kRefocusStride = 3 * kStrideScale,
+                  kEnhancementStride = kStrideScale;
 
 class AllocationFailures : public testing::Test {
  protected:
-  void SetUp() override { ASSERT_EQ(jobs.setUpCameras(handle), POK); }
+  void SetUp() override {
+    failedSites.clear();
+    ASSERT_EQ(jobs.setUpCameras(handle), POK);
+  }
 
   LogCapture quiet;
   SmallJobs jobs;
@@ -158,6 +176,9 @@ class AllocationFailures : public testing::Test {
 TEST_F(AllocationFailures, Depth) {
   FailAllocations(
       "depth", [&] { return jobs.depth(handle); }, kDepthStride);
+  if (HasFailure()) return;
+  FailAllocations(
+      "depth with a face", [&] { return jobs.depth(handle, true); }, kFaceStride);
 }
 
 TEST_F(AllocationFailures, RefocusWithAndWithoutAnEffect) {
@@ -182,6 +203,7 @@ TEST_F(AllocationFailures, Enhancement) {
 TEST(AllocationFailuresOfInit, EachSiteWithOpenCl) {
   const LogCapture quiet;
   const SmallJobs jobs;
+  failedSites.clear();
   const size_t sites = FailEachAllocationSite([&] {
     ZephHandle handle = nullptr;
     JobOutput output{VLM_ZEPH_Init(&handle, ZEPH_MODE_CAPTURE)};

@@ -1,15 +1,15 @@
 // A handle that serves many captures holds no more memory after the last than after the first few.
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#include <sanitizer/allocator_interface.h>
-#else
 #include <malloc.h>
-#endif
 
 #include "platform/memory.h"
 #include "support/handle.h"
 #include "support/small_jobs.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();  // the sanitizers' own heap, which counts exactly
+#endif
 
 namespace zeph::test {
 namespace {

@@ -35,9 +35,11 @@ ZephResult SmallJobs::setUpCameras(ZephHandle handle) const {
   return result != POK ? result : VLM_ZEPH_SetCaliData(handle, &calibration);
 }
 
-JobOutput SmallJobs::depth(ZephHandle handle) const {
-  const FaceInfo noFaces{};
-  JobOutput output{VLM_ZEPH_CalcDisparityData(handle, &pair_.main, &pair_.aux, &noFaces)};
+JobOutput SmallJobs::depth(ZephHandle handle, bool withFace) const {
+  const Rect face{140, 90, 180, 130};
+  const int32_t upright = 1;
+  const FaceInfo faces{0, &face, &upright, withFace ? 1 : 0};
+  JobOutput output{VLM_ZEPH_CalcDisparityData(handle, &pair_.main, &pair_.aux, &faces)};
   DisparityData data{};
   if (output.result == POK) output.result = VLM_ZEPH_GetDisparityData(handle, &data);
   if (output.result != POK) return output;

@@ -32,8 +32,9 @@ class SmallJobs {
   /// The crops and the calibration: what a handle needs before its first depth job.
   ZephResult setUpCameras(ZephHandle handle) const;
 
-  /// VLM_ZEPH_CalcDisparityData and VLM_ZEPH_GetDisparityData; the bytes are the depth image and the blob.
-  JobOutput depth(ZephHandle handle) const;
+  /// VLM_ZEPH_CalcDisparityData and VLM_ZEPH_GetDisparityData; the bytes are the depth image and the blob. A face on
+  /// the nearest card brings in the portrait segmentation, which needs an OpenCL driver.
+  JobOutput depth(ZephHandle handle, bool withFace = false) const;
 
   /// VLM_ZEPH_Process of the main image with the depth that `stored` holds (the bytes of a successful depth job),
   /// focused on the nearest card, with an effect (0, ZEPH_EFFECT_SPIN or ZEPH_EFFECT_ZOOM) at intensity 70.
