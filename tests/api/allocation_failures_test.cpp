@@ -150,9 +150,9 @@ void FailAllocations(const std::string& name, const std::function<JobOutput()>& 
   testing::Test::RecordProperty(name + " allocations", static_cast<int>(FailEveryNthAllocation(job, stride)));
 }
 
-// A depth job makes some 700 allocations from 160 sites, and one with a face some 70 sites more; a refocus some 330
-// from 70, and a merge 230 from 70. A depth job takes a tenth of a second, and the sanitizers' several times that: the
-// strides keep each test within a few minutes.
+// A depth job makes some 700 allocations from 160 sites, and one with a face 1300, from 160 sites more; a refocus some
+// 350 from 65, with 5 more for an effect, and a merge 230 from 70. A depth job takes a tenth of a second, and the
+// sanitizers' several times that: the strides keep each test within a few minutes.
 #ifdef ZEPH_SANITIZED
 constexpr int64_t kStrideScale = 4;
 #else

@@ -10,7 +10,7 @@ namespace zeph::test {
 namespace {
 
 struct AllJobs {
-  JobOutput depth, refocus, spin, enhancement;
+  JobOutput depth, refocus, spin, enhancement, portrait;
 
   bool operator==(const AllJobs&) const = default;
 };
@@ -24,13 +24,14 @@ AllJobs RunAll(const SmallJobs& jobs) {
   outputs.refocus = jobs.refocus(handle, outputs.depth);
   outputs.spin = jobs.refocus(handle, outputs.depth, ZEPH_EFFECT_SPIN);
   outputs.enhancement = jobs.enhance(handle);
+  outputs.portrait = jobs.depth(handle, true);  // the segmentation runs on a thread of its own, on the shared driver
   return outputs;
 }
 
 TEST(Threads, TwoHandlesAtOnceGiveWhatOneGivesAlone) {
   const SmallJobs jobs;
   const AllJobs alone = RunAll(jobs);
-  for (const JobOutput* output : {&alone.depth, &alone.refocus, &alone.spin, &alone.enhancement})
+  for (const JobOutput* output : {&alone.depth, &alone.refocus, &alone.spin, &alone.enhancement, &alone.portrait})
     ASSERT_EQ(output->result, POK);
 
   constexpr int kRounds = 2;  // the second round overlaps jobs that the first ran in step
