@@ -169,6 +169,7 @@ class AllocationFailures : public testing::Test {
   }
 
   LogCapture quiet;
+  FrozenClock noTimeLimit;  // the sanitizers slow a capture beyond its time budget
   SmallJobs jobs;
   Handle handle;
 };
@@ -202,6 +203,7 @@ TEST_F(AllocationFailures, Enhancement) {
 /// driver, whose nets are made at Init, and checks that a handle made after a failure works.
 TEST(AllocationFailuresOfInit, EachSiteWithOpenCl) {
   const LogCapture quiet;
+  const FrozenClock noTimeLimit;
   const SmallJobs jobs;
   failedSites.clear();
   const size_t sites = FailEachAllocationSite([&] {

@@ -5,6 +5,7 @@
 
 #include "platform/memory.h"
 #include "support/handle.h"
+#include "support/platform_hooks.h"
 #include "support/small_jobs.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -31,6 +32,7 @@ TEST(MemoryGrowth, TwoHundredCapturesOnOneHandle) {
   // up to some limit. A leak shows in every hundred alike: one of 700 bytes a capture exceeds this.
   constexpr int64_t kAllowedBytes = 64 << 10;
 
+  const FrozenClock noTimeLimit;
   const SmallJobs jobs;
   const Handle handle;
   ASSERT_EQ(jobs.setUpCameras(handle), POK);

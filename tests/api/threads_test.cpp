@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "support/handle.h"
+#include "support/platform_hooks.h"
 #include "support/small_jobs.h"
 
 namespace zeph::test {
@@ -29,6 +30,7 @@ AllJobs RunAll(const SmallJobs& jobs) {
 }
 
 TEST(Threads, TwoHandlesAtOnceGiveWhatOneGivesAlone) {
+  const FrozenClock noTimeLimit;  // the thread sanitizer slows a capture with a face beyond its time budget
   const SmallJobs jobs;
   const AllJobs alone = RunAll(jobs);
   for (const JobOutput* output : {&alone.depth, &alone.refocus, &alone.spin, &alone.enhancement, &alone.portrait})
