@@ -86,7 +86,7 @@ int64_t FailEveryNthAllocation(const std::function<JobOutput()>& job, int64_t st
     const bool reached = !PMem_IsFailurePending();
     PMem_FailAfter(-1);
     if (!reached) {
-      EXPECT_EQ(disturbed, baseline.output) << "an undisturbed run differs";
+      EXPECT_TRUE(disturbed == baseline.output) << "an undisturbed run differs";
       return successes;
     }
     baseline.expectRecovery(job, disturbed, run);
@@ -98,29 +98,51 @@ int64_t FailEveryNthAllocation(const std::function<JobOutput()>& job, int64_t st
 constexpr int kSiteFrames = 16;
 using Site = std::vector<void*>;
 
+// Under the sanitizers a run takes several times as long, and only every third site fails.
+#ifdef ZEPH_SANITIZED
+constexpr size_t kSiteStride = 3;
+#else
+constexpr size_t kSiteStride = 1;
+#endif
+
 std::mutex siteMutex;
-std::set<Site> failedSites;
+std::set<Site> knownSites;
 Site lastFailedSite;
 bool failureArmed = false;
 
-/// Fails the first allocation of a run from a site that has not failed yet.
+/// Fails the first allocation of a run from a site that is new, and meets the stride.
 bool FailANewSite() {
   Site site(kSiteFrames);
   site.resize(backtrace(site.data(), kSiteFrames));
   std::lock_guard lock(siteMutex);
-  if (!failureArmed || !failedSites.insert(site).second) return false;
+  if (!failureArmed || !knownSites.insert(site).second || knownSites.size() % kSiteStride != 0) return false;
   failureArmed = false;
   lastFailedSite = site;
   return true;
 }
 
-/// Runs `job` until each of its sites that has not failed before has failed once, in the order in which they come.
-/// Returns the number of sites that failed.
+/// Makes the sites of `job` known, so that they need not fail again in another job.
+void LearnSites(const std::function<JobOutput()>& job) {
+  failureArmed = true;
+  PMem_SetFailurePolicy([] {
+    Site site(kSiteFrames);
+    site.resize(backtrace(site.data(), kSiteFrames));
+    std::lock_guard lock(siteMutex);
+    knownSites.insert(site);
+    return false;
+  });
+  job();
+  PMem_SetFailurePolicy(nullptr);
+  failureArmed = false;
+}
+
+/// Runs `job` until each of its sites that is not known yet has failed once, in the order in which they come. Returns
+/// the number of new sites.
 size_t FailEachAllocationSite(const std::function<JobOutput()>& job) {
   const Baseline baseline(job);
-  const size_t sitesBefore = failedSites.size();
+  const size_t sitesBefore = knownSites.size();
   for (;;) {
-    const std::string run = "site " + std::to_string(failedSites.size()) + " fails";
+    const std::string run = "site " + std::to_string(knownSites.size()) + " fails";
     failureArmed = true;
     PMem_SetFailurePolicy(FailANewSite);
     JobOutput disturbed;
@@ -130,14 +152,14 @@ size_t FailEachAllocationSite(const std::function<JobOutput()>& job) {
     }
     PMem_SetFailurePolicy(nullptr);
     if (std::exchange(failureArmed, false)) {
-      EXPECT_EQ(disturbed, baseline.output) << "an undisturbed run differs";
-      return failedSites.size() - sitesBefore;
+      EXPECT_TRUE(disturbed == baseline.output) << "an undisturbed run differs";
+      return knownSites.size() - sitesBefore;
     }
     baseline.expectRecovery(job, disturbed, run);
     if (testing::Test::HasFailure()) {
       std::fputs("The site:\n", stderr);
       backtrace_symbols_fd(lastFailedSite.data(), static_cast<int>(lastFailedSite.size()), 2);
-      return failedSites.size() - sitesBefore;
+      return knownSites.size() - sitesBefore;
     }
   }
 }
@@ -164,7 +186,7 @@ constexpr int64_t kDepthStride = 7 * kStrideScale, kFaceStride = 29 * kStrideSca
 class AllocationFailures : public testing::Test {
  protected:
   void SetUp() override {
-    failedSites.clear();
+    knownSites.clear();
     ASSERT_EQ(jobs.setUpCameras(handle), POK);
   }
 
@@ -177,7 +199,10 @@ class AllocationFailures : public testing::Test {
 TEST_F(AllocationFailures, Depth) {
   FailAllocations(
       "depth", [&] { return jobs.depth(handle); }, kDepthStride);
-  if (HasFailure()) return;
+}
+
+TEST_F(AllocationFailures, DepthWithAFace) {
+  LearnSites([&] { return jobs.depth(handle); });  // those of a depth job without a face
   FailAllocations(
       "depth with a face", [&] { return jobs.depth(handle, true); }, kFaceStride);
 }
@@ -200,23 +225,31 @@ TEST_F(AllocationFailures, Enhancement) {
 }
 
 /// Lifecycle.InitUnwindsFromEveryFailedAllocation fails each allocation of an Init without OpenCL. This one has the
-/// driver, whose nets are made at Init, and checks that a handle made after a failure works.
+/// driver, whose nets are made at Init and which the handles share: a handle made after a failure must merge a burst,
+/// and in the end a capture with a face, which runs the OpenCL nets, must give what it gave before.
 TEST(AllocationFailuresOfInit, EachSiteWithOpenCl) {
   const LogCapture quiet;
   const FrozenClock noTimeLimit;
   const SmallJobs jobs;
-  failedSites.clear();
+  const auto portrait = [&] {
+    const Handle handle;
+    EXPECT_EQ(jobs.setUpCameras(handle), POK);
+    return jobs.depth(handle, true);
+  };
+  const JobOutput stored = portrait();
+  ASSERT_EQ(stored.result, POK);
+  knownSites.clear();
   const size_t sites = FailEachAllocationSite([&] {
     ZephHandle handle = nullptr;
     JobOutput output{VLM_ZEPH_Init(&handle, ZEPH_MODE_CAPTURE)};
     EXPECT_EQ(handle != nullptr, output.result == POK);
     PMem_SetFailurePolicy(nullptr);  // only Init's own allocations fail
-    if (output.result == POK) output.result = jobs.setUpCameras(handle);
-    if (output.result == POK) output = jobs.depth(handle);
+    if (output.result == POK) output = jobs.enhance(handle);
     VLM_ZEPH_Uninit(&handle);
     return output;
   });
-  testing::Test::RecordProperty("sites", static_cast<int>(sites));
+  RecordProperty("sites", static_cast<int>(sites));
+  EXPECT_TRUE(portrait() == stored) << "the shared driver after the failures";
 }
 
 }  // namespace
