@@ -24,6 +24,7 @@ constexpr size_t kMaxBlockBytes = size_t{1} << 34;
 constexpr size_t kHugePageBytes = size_t{2} << 20;
 
 std::atomic<int64_t> successesBeforeFailure{-1};
+std::atomic<bool (*)()> failurePolicy{nullptr};
 std::atomic<int> fillValue{-1};
 std::atomic<int64_t> liveBlocks{0};
 
@@ -33,7 +34,10 @@ struct alignas(kMemAlignment) Run {
   bool used;
 };
 
-bool IsOrderedFailure() { return successesBeforeFailure.load() >= 0 && successesBeforeFailure.fetch_sub(1) == 0; }
+bool IsOrderedFailure() {
+  if (bool (*const policy)() = failurePolicy.load(); policy && policy()) return true;
+  return successesBeforeFailure.load() >= 0 && successesBeforeFailure.fetch_sub(1) == 0;
+}
 
 /// Touching a fresh image page by page can cost more than the kernel that fills it, so large blocks ask for huge pages.
 void* AllocateFromHeap(size_t bytes) {
@@ -117,6 +121,7 @@ void PMemMgrDestroy(MemMgr* manager) {
 
 void PMem_FailAfter(int64_t successes) { successesBeforeFailure = successes; }
 bool PMem_IsFailurePending() { return successesBeforeFailure >= 0; }
+void PMem_SetFailurePolicy(bool (*policy)()) { failurePolicy = policy; }
 void PMem_FillNewBlocks(int value) { fillValue = value; }
 int64_t PMem_CountLiveBlocks() { return liveBlocks; }
 

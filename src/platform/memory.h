@@ -41,6 +41,10 @@ void PMem_FailAfter(int64_t successes);
 /// Whether the failure ordered by PMem_FailAfter is still to come.
 bool PMem_IsFailurePending();
 
+/// Asks `policy`, on the allocating thread, whether each allocation is to fail; null ends it. For tests that fail
+/// allocations by the code that makes them rather than by their number.
+void PMem_SetFailurePolicy(bool (*policy)());
+
 /// Fills every new block with `value`, to expose reads of unwritten memory. A negative value ends it.
 void PMem_FillNewBlocks(int value);
 

@@ -82,7 +82,7 @@ TEST(FaceBlend, TheHeadTakesSolvedOrUnsolvedValues) {
     scene.person(50, 110) = 160;
     scene.disparity = 100;
     change(scene);
-    DispRefine_BlendFaceRegion(nullptr, AsView(unsolved), AsView(solved), scene.maps(), scene.scene());
+    EXPECT_EQ(DispRefine_BlendFaceRegion(nullptr, AsView(unsolved), AsView(solved), scene.maps(), scene.scene()), POK);
     return scene.disparity;
   };
   const cv::Mat1b map = blended([](RefineFixture&) {});

@@ -97,7 +97,7 @@ Result DispRefine_RunDBF(TaskPool* pool, MemMgr* memory, GuideGrid* grid, const 
   if (blendsFace) RETURN_IF_FAILED(DispRefine_Clone(maps.disparity, solved));
   if (flags.any()) RETURN_IF_FAILED(CorrectNarrowStructures(pool, maps, scene));
   RETURN_IF_FAILED(FilterByMedian(pool, maps.disparity, scene.hands));
-  if (blendsFace) DispRefine_BlendFaceRegion(pool, unsolved, solved, maps, scene);
+  if (blendsFace) RETURN_IF_FAILED(DispRefine_BlendFaceRegion(pool, unsolved, solved, maps, scene));
   return SmoothWithinEdges(pool, memory, maps.disparity);
 }
 

@@ -55,13 +55,14 @@ bool DispRefine_CanBlendFace(const RefineScene& scene) {
   return scene.faces.count == 1 && !scene.portraitMask.empty() && !scene.savedPortraitMask.empty();
 }
 
-void DispRefine_BlendFaceRegion(TaskPool* pool, ConstView<uint8_t> unsolved, ConstView<uint8_t> solved,
-                                const RefineMaps& maps, const RefineScene& scene) {
-  if (!DispRefine_CanBlendFace(scene)) return;
+Result DispRefine_BlendFaceRegion(TaskPool* pool, ConstView<uint8_t> unsolved, ConstView<uint8_t> solved,
+                                  const RefineMaps& maps, const RefineScene& scene) {
+  if (!DispRefine_CanBlendFace(scene)) return POK;
   const Size size = solved.size();
   const Rect face = scene.faces.rects[0], visible = Rect_Clip(face, size);
+  if (Rect_IsEmpty(visible)) return POK;
   Plane<uint8_t> marks;
-  if (Rect_IsEmpty(visible) || marks.allocateZeroed(size) != POK) return;
+  RETURN_IF_FAILED(marks.allocateZeroed(size));
   const FaceLevels levels = MeasureFace(solved, visible, maps.scale);
   const Rect head =
       Rect_Clip(ExpandFaceRect(face, scene.faces.values[0], kHeadMargins, kHeadBorder, size).bordered, size);
@@ -72,13 +73,14 @@ void DispRefine_BlendFaceRegion(TaskPool* pool, ConstView<uint8_t> unsolved, Con
       unsolved.crop(head), solved.crop(head), maps.sideB.crop(head), scene.savedPortraitMask.crop(head));
   // From an unmarked centre this spreads over the whole map, which then keeps the solve as it was.
   const Point centre{Midpoint(face.left, face.right), Midpoint(face.top, face.bottom)};
-  if (DispRefine_FillFrom(marks, centre, kTakeSolved) != POK) return;
+  RETURN_IF_FAILED(DispRefine_FillFrom(marks, centre, kTakeSolved));
   Pointwise_Apply(
       pool, headMarks.size(), headMarks, [levels](auto... pixel) { return CorrectMark(levels, pixel...); }, headMarks,
       unsolved.crop(head), solved.crop(head), scene.portraitMask.crop(head));
   Pointwise_Apply(
       pool, size, maps.disparity, [](auto... pixel) { return Blend(pixel...); }, marks.view(), maps.disparity, unsolved,
       solved, scene.portraitMask);
+  return POK;
 }
 
 }  // namespace zeph

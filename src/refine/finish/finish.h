@@ -24,8 +24,8 @@ Result DispRefine_RestoreHandDetail(TaskPool* pool, ConstView<uint8_t> beforeMed
 bool DispRefine_CanBlendFace(const RefineScene& scene);
 
 /// The subject around the only face takes its solved values again, and parts of the person that the solve pushed back
-/// return toward their unsolved ones. Without such a face, or without memory, nothing changes.
-void DispRefine_BlendFaceRegion(TaskPool* pool, ConstView<uint8_t> unsolved, ConstView<uint8_t> solved,
-                                const RefineMaps& maps, const RefineScene& scene);
+/// return toward their unsolved ones. Without such a face nothing changes; after PERR_NO_MEMORY nothing has.
+Result DispRefine_BlendFaceRegion(TaskPool* pool, ConstView<uint8_t> unsolved, ConstView<uint8_t> solved,
+                                  const RefineMaps& maps, const RefineScene& scene);
 
 }  // namespace zeph

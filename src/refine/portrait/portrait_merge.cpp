@@ -140,9 +140,9 @@ Result DispRefine_ApplyPortraitMask(TaskPool* pool, const RefineMaps& maps, cons
       ImageMat_HistPercentileRangeMaskedNonZero(maps.disparity, person, 50, kPersonAbove);
   const bool behindScene =
       StepsBetween(faces.nearest, sceneRange.high, maps.scale) <= -0.0001 * std::max(spill.width, spill.height);
-  DispRefine_RefineOnPersonGrid(pool, maps, scene, personRange, behindScene,
-                                keepSegmentation);  // the map is good without it
-  return POK;
+  // The map is good without the grid, but not when memory ran out: the same capture would give another map.
+  const Result grid = DispRefine_RefineOnPersonGrid(pool, maps, scene, personRange, behindScene, keepSegmentation);
+  return grid == PERR_NO_MEMORY ? grid : Result{POK};
 }
 
 }  // namespace zeph
