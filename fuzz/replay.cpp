@@ -1,0 +1,44 @@
+// Replays inputs without libFuzzer: each argument is a file, or a folder whose files are all run, in name order. A
+// fault shows as the sanitizer's report or a crash; a clean run prints how many inputs it replayed.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+std::vector<std::filesystem::path> InputsOf(const std::filesystem::path& argument) {
+  if (!std::filesystem::is_directory(argument)) return {argument};
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(argument)) {
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  }
+  std::ranges::sort(files);
+  return files;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int replayed = 0;
+  for (int i = 1; i < argc; ++i) {
+    for (const std::filesystem::path& file : InputsOf(argv[i])) {
+      std::ifstream stream(file, std::ios::binary);
+      if (!stream) {
+        std::fprintf(stderr, "cannot read %s\n", file.c_str());
+        return 1;
+      }
+      const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(stream), {}};
+      // A copy of exactly the input's size, so that the address sanitizer sees any read beyond it.
+      const std::vector<uint8_t> input(bytes);
+      LLVMFuzzerTestOneInput(input.data(), input.size());
+      ++replayed;
+    }
+  }
+  std::printf("replayed %d inputs\n", replayed);
+  return replayed > 0 ? 0 : 1;
+}
