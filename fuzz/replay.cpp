@@ -32,13 +32,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot read %s\n", file.c_str());
         return 1;
       }
-      const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(stream), {}};
-      // A copy of exactly the input's size, so that the address sanitizer sees any read beyond it.
-      const std::vector<uint8_t> input(bytes);
+      // Of exactly the input's size, so that the address sanitizer sees any read beyond it.
+      const std::vector<uint8_t> input{std::istreambuf_iterator<char>(stream), {}};
       LLVMFuzzerTestOneInput(input.data(), input.size());
       ++replayed;
     }
   }
   std::printf("replayed %d inputs\n", replayed);
   return replayed > 0 ? 0 : 1;
+}
+
+extern "C" {
+
+/// OpenCV's threads (from TBB) and the OpenCL driver are not instrumented, so the sanitizer sees only part of their
+/// synchronisation. The driver keeps its memory until the process ends.
+[[gnu::visibility("default")]] const char* __tsan_default_suppressions() {
+  return "race:libopencv_core\nrace:libopencv_imgproc\nrace:libtbb\nrace:libpocl\nrace:libLLVM\ndeadlock:"
+         "libpocl\nmutex:libpocl\n";
+}
+
+[[gnu::visibility("default")]] const char* __lsan_default_suppressions() { return "leak:libpocl\nleak:libLLVM\n"; }
 }
