@@ -1,6 +1,8 @@
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <optional>
-#include <regex>
+#include <string_view>
 
 #include "api/session.h"
 #include "support/handle.h"
@@ -126,6 +128,39 @@ TEST(Logging, EveryTimedExportOpensAndClosesItsTimer) {
   EXPECT_TRUE(log.lines().empty());
 }
 
+/// Whether `text` is a thread id, "[TID" digits "]", followed by `rest`.
+bool IsThreadThen(std::string_view text, std::string_view rest) {
+  constexpr std::string_view kOpen = "[TID";
+  if (!text.starts_with(kOpen) || !text.ends_with(rest)) return false;
+  const std::string_view digits = text.substr(kOpen.size(), text.size() - kOpen.size() - rest.size());
+  return !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+/// The name of a timer's "AUTO_PERFORMANCE_TEST[TID<n>]: <name>, begin", or of a framed call's
+/// "<file>:<function>[ ][TID<n>] start"; empty for any other line.
+std::string StepName(std::string_view text) {
+  constexpr std::string_view kTimer = "AUTO_PERFORMANCE_TEST", kBegin = ", begin";
+  if (text.starts_with(kTimer)) {
+    const size_t colon = text.find("]: ");
+    if (colon == std::string_view::npos || !text.ends_with(kBegin)) return {};
+    if (!IsThreadThen(text.substr(kTimer.size(), colon + 1 - kTimer.size()), "]")) return {};
+    const size_t start = colon + 3;
+    return start <= text.size() - kBegin.size() ? std::string(text.substr(start, text.size() - kBegin.size() - start))
+                                                : std::string();
+  }
+  const size_t thread = text.find("[TID");
+  if (thread == std::string_view::npos || !IsThreadThen(text.substr(thread), "] start")) return {};
+  std::string_view name = text.substr(0, thread);
+  if (name.ends_with(' ')) name.remove_suffix(1);
+  const size_t colon = name.find(':');
+  const auto isWord = [](std::string_view word) {
+    return !word.empty() && std::all_of(word.begin(), word.end(),
+                                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+  };
+  if (colon == std::string_view::npos || !isWord(name.substr(0, colon)) || !isWord(name.substr(colon + 1))) return {};
+  return std::string(name);
+}
+
 /// What each timer and each framed call of a handle's life is named, and the settings of the strong mode.
 std::vector<std::string> LifeSteps(bool withOpenCl) {
   std::optional<NoOpenClDriver> noDriver;
@@ -137,14 +172,11 @@ std::vector<std::string> LifeSteps(bool withOpenCl) {
   VLM_ZEPH_Uninit(&handle);
   VLM_ZEPH_SetLogLevel(0);
 
-  const std::regex timer(R"(AUTO_PERFORMANCE_TEST\[TID\d+\]: (.*), begin)"), call(R"((\w+:\w+) ?\[TID\d+\] start)"),
-      setting("VLMZPH_Set.*:: .*");
   std::vector<std::string> steps;
   for (const LogLine& line : log.lines()) {
-    std::smatch match;
-    if (std::regex_match(line.text, match, timer) || std::regex_match(line.text, match, call)) {
-      steps.push_back(match[1]);
-    } else if (std::regex_match(line.text, setting)) {
+    if (std::string name = StepName(line.text); !name.empty()) {
+      steps.push_back(name);
+    } else if (line.text.starts_with("VLMZPH_Set") && line.text.find(":: ") != std::string::npos) {
       steps.push_back(line.text);
     }
   }
