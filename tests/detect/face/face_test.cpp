@@ -160,10 +160,11 @@ class FaceDetector : public testing::Test {
   }
 
   static constexpr face::Decision kBrighter{1.5 / 324, -1, 1};
-  const face::Blob triangle = face::ScanBlob({{{{{3, 3, 2}, {8, 8, 2}}}, kBrighter},
-                                              {{{{13, 3, 2}, {8, 3, 2}}}, kBrighter},
-                                              {{{{8, 13, 2}, {2, 13, 2}}}, kBrighter},
-                                              {{{{8, 13, 2}, {14, 13, 2}}}, kBrighter}},
+  static face::ScanStage Brighter(VFD_Granule lit, VFD_Granule dark) {
+    return {0, {face::PointPair({lit, dark}, kBrighter)}};
+  }
+  const face::Blob triangle = face::ScanBlob({Brighter({3, 3, 2}, {8, 8, 2}), Brighter({13, 3, 2}, {8, 3, 2}),
+                                              Brighter({8, 13, 2}, {2, 13, 2}), Brighter({8, 13, 2}, {14, 13, 2})},
                                              false);
   const face::Blob nothing = face::ScanBlob({{}}, false), nothingMirror = face::ScanBlob({{}}, true);
   const face::Blob anything = face::VerificationBlob({{-1, {}}}, false), anythingMirror = anything;
