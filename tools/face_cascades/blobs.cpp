@@ -103,11 +103,11 @@ Blob ScanBlob(const std::vector<ScanStage>& stages, bool mirrored) {
       for (const ScanFeature& feature : stage.features)
         if (std::ssize(feature.points) == count) ordered.push_back(&feature);
     }
-    if (ordered.size() != stage.features.size()) throw std::runtime_error("a scan feature of an odd number of points");
+    if (ordered.size() != stage.features.size()) throw std::runtime_error("a scan feature not of 2, 4, 6 or 8 points");
     Put<int32_t>(blob, {static_cast<int>(ordered.size()), stage.threshold});
+    const auto pointsOf = [](const ScanFeature* feature) { return std::ssize(feature->points); };
     for (const int count : kPointCounts)
-      Put<int32_t>(
-          blob, {static_cast<int>(std::ranges::count(ordered, count, [](auto* f) { return std::ssize(f->points); }))});
+      Put<int32_t>(blob, {static_cast<int>(std::ranges::count(ordered, count, pointsOf))});
     for (const ScanFeature* feature : ordered) {
       for (const auto [x, y, level] : feature->points)
         Put<uint16_t>(blob, {(mirrored ? kFaceWindow - x - (1 << level) : x) | y << 5 | level << 10});

@@ -202,26 +202,24 @@ def stage_votes(stage, values, norm):
     return total
 
 
-def train_stage(booster, positives, calibration, negatives, recall, rejection, most, log):
-    """Adds features until enough negatives fail at the threshold that keeps `recall` of the calibration faces."""
+def train_stage(booster, positives, negatives, recall, rejection, most, log):
+    """Adds features until enough negatives fail at the threshold that keeps `recall` of the faces."""
     weights_pos = np.full(positives.count, 0.5 / positives.count)
     weights_neg = np.full(negatives.count, 0.5 / negatives.count)
     pos_sum, neg_sum = np.zeros(positives.count, np.int64), np.zeros(negatives.count, np.int64)
-    calibration_sum = np.zeros(calibration.count, np.int64)
     features = []
     while True:
         points, low, high = booster.best(positives, negatives, weights_pos, weights_neg)
         feature, pos_votes, neg_votes = booster.fit(points, low, high, positives, negatives, weights_pos, weights_neg)
         features.append(feature)
         pos_sum += pos_votes
-        calibration_sum += stage_votes((0, [feature]), calibration.values, calibration.norm)
         neg_sum += neg_votes
         weights_pos *= np.exp(-pos_votes / VOTE_UNIT)
         weights_neg *= np.exp(neg_votes / VOTE_UNIT)
         weights_pos /= weights_pos.sum() * 2
         weights_neg /= weights_neg.sum() * 2
         # The window passes when its sum exceeds the threshold.
-        threshold = int(np.sort(calibration_sum)[int(math.floor((1 - recall) * calibration.count))]) - 1
+        threshold = int(np.sort(pos_sum)[int(math.floor((1 - recall) * positives.count))]) - 1
         passed = np.mean(neg_sum > threshold)
         if passed <= 1 - rejection or len(features) >= most:
             log(f"  {len(features)} features, threshold {threshold}, negatives passing {passed:.3f}")
@@ -300,7 +298,7 @@ def haar_faces(grey, neighbours, smallest):
     return [tuple(box) for box in FRONTAL.detectMultiScale(grey, 1.1, neighbours, minSize=(smallest, smallest))]
 
 
-def negative_sources(data, names, log):
+def negative_sources(data, names, log, extra_sizes=()):
     sources = []
     for path in names:
         picture = cv2.imread(str(path))
@@ -315,21 +313,25 @@ def negative_sources(data, names, log):
         for x, y, w, h in haar_faces(grey, 2, 16):
             excluded[max(y - h // 2, 0):y + 3 * h // 2, max(x - w // 2, 0):x + 3 * w // 2] = 1
         sources.append(NegativeSource(grey, excluded))
+        # Smaller and mirrored, the same picture gives windows of other sizes and places.
+        for factor in extra_sizes:
+            size = (int(grey.shape[1] * factor), int(grey.shape[0] * factor))
+            smaller = cv2.resize(grey, size, interpolation=cv2.INTER_AREA)[:, ::-1].copy()
+            sources.append(NegativeSource(smaller, cv2.resize(excluded, size, interpolation=cv2.INTER_NEAREST)[:, ::-1]))
     log(f"{sum(s.windows() for s in sources)} background windows in {len(sources)} pictures")
     return sources
 
 
 def face_boxes(data, persons, photos):
-    """Faces and the square that frames each, as OpenCV's frontal cascade frames it."""
+    """Faces and the square that frames each, as OpenCV's frontal cascade frames it. Faces that it misses are left out,
+    since a guessed frame would teach the cascade faces out of place."""
     faces = []
     for person in persons:
         for path in sorted((data / "faces").glob(f"s{person}_*.png")):
             grey = cv2.imread(str(path), cv2.IMREAD_GRAYSCALE)
             found = haar_faces(grey, 3, 40)
-            faces.append((grey, max(found, key=lambda b: b[2]) if found else None))
-    known = np.array([box for _, box in faces if box is not None], np.float64)
-    typical = tuple(np.round(known.mean(0)).astype(int)) if len(known) else (14, 25, 64, 64)
-    faces = [(grey, box if box is not None else typical) for grey, box in faces]
+            if found:
+                faces.append((grey, max(found, key=lambda b: b[2])))
     for path in photos:
         grey = cv2.cvtColor(cv2.imread(str(path)), cv2.COLOR_BGR2GRAY)
         faces += [(grey, box) for box in haar_faces(grey, 5, max(grey.shape) // 16)]
@@ -357,6 +359,10 @@ def augment(rng, grey, box, count):
         if rng.random() < 0.3:
             patch = 255 * (patch / 255) ** rng.uniform(0.6, 1.6)
         patch = patch * rng.uniform(0.5, 1.4) + rng.uniform(-50, 50)
+        if rng.random() < 0.5:  # light from one side
+            across = np.linspace(-1, 1, WINDOW)
+            slope = rng.normal(0, 25, 2)
+            patch += slope[0] * across[None, :] + slope[1] * across[:, None]
         if rng.random() < 0.2:
             patch = cv2.GaussianBlur(patch, (0, 0), rng.uniform(0.4, 0.9))
         patch += rng.normal(0, rng.uniform(0, 6), patch.shape)
@@ -374,6 +380,17 @@ def flat_windows(rng, count):
     return out
 
 
+def cloud_pictures(rng, count):
+    """Blurred noise of many grains: skies, walls and out-of-focus backgrounds, where blobs can pass for faces."""
+    out = []
+    for _ in range(count):
+        picture = rng.random((240, 320))
+        picture = cv2.GaussianBlur(picture, (0, 0), rng.uniform(1.5, 12))
+        picture = (picture - picture.min()) / max(np.ptp(picture), 1e-9)
+        out.append(np.clip(picture * rng.uniform(60, 250) + rng.uniform(0, 60), 0, 255).astype(np.uint8))
+    return out
+
+
 def recall_of(cascade, patches):
     alive = np.ones(patches.count, bool)
     for stage in cascade:
@@ -388,8 +405,7 @@ def main():
     parser.add_argument("--stages", type=int, default=12)
     parser.add_argument("--seed", type=int, default=16)
     parser.add_argument("--held-out-persons", type=int, default=6, help="the last persons, kept to measure recall")
-    parser.add_argument("--calibration-persons", type=int, default=6, help="the persons before, which set thresholds")
-    parser.add_argument("--recall", type=float, default=0.997, help="of each stage, on the calibration faces")
+    parser.add_argument("--recall", type=float, default=0.998, help="of each stage, on the training faces")
     parser.add_argument("--copies", type=int, default=16, help="windows made from each training face")
     parser.add_argument("--negatives", type=int, default=12000)
     parser.add_argument("--candidates", type=int, default=1500, help="features tried for each one chosen")
@@ -403,9 +419,7 @@ def main():
     backgrounds = sorted((args.data / "backgrounds").glob("*.jpg"))
     # Split by person and by background: the last of each are only measured on.
     persons = sorted({int(p.name[1:].split("_")[0]) for p in (args.data / "faces").glob("s*_*.png")})
-    held_persons = persons[-args.held_out_persons:]
-    calibration_persons = persons[-args.held_out_persons - args.calibration_persons:-args.held_out_persons]
-    trained_persons = persons[:-args.held_out_persons - args.calibration_persons]
+    trained_persons, held_persons = persons[:-args.held_out_persons], persons[-args.held_out_persons:]
     held_photos, trained_photos = photos[-4:], photos[:-4]
     held_backgrounds, trained_backgrounds = backgrounds[-8:], backgrounds[:-8]
 
@@ -415,11 +429,10 @@ def main():
     positives = Patches([p for grey, box in training_faces
                          for p in augment(rng, grey, box, args.copies * (1 if grey.shape == (112, 92) else 8))])
     held = Patches([p for grey, box in held_faces for p in augment(rng, grey, box, 4)])
-    calibration = Patches([p for grey, box in face_boxes(args.data, calibration_persons, [])
-                           for p in augment(rng, grey, box, 8)])
     log(f"{positives.count} training windows of faces, {held.count} held out")
 
-    sources = negative_sources(args.data, trained_backgrounds + trained_photos, log)
+    sources = negative_sources(args.data, trained_backgrounds + trained_photos, log, (0.75, 0.55))
+    sources += [NegativeSource(cloud, np.zeros_like(cloud)) for cloud in cloud_pictures(rng, 8)]
     held_sources = negative_sources(args.data, held_backgrounds, log)
 
     booster = Booster(rng, args.candidates)
@@ -438,11 +451,10 @@ def main():
         most = (8, 16, 24, 32, 40)[index] if index < 5 else 48 + 4 * index
         rejection = 0.5
         log(f"stage {index}: {positives.count} faces, {negatives.count} windows of backgrounds")
-        stage = train_stage(booster, positives, calibration, negatives, args.recall, rejection, most, log)
+        stage = train_stage(booster, positives, negatives, args.recall, rejection, most, log)
         cascade.append(stage)
         positives.take(stage_votes(stage, positives.values, positives.norm) > stage[0])
         extra.take(stage_votes(stage, extra.values, extra.norm) > stage[0])
-        calibration.take(stage_votes(stage, calibration.values, calibration.norm) > stage[0])
         for source in sources + held_sources:
             source.survive(stage)
         log(f"  background windows left: {sum(s.windows() for s in sources)} trained, "
