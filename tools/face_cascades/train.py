@@ -431,8 +431,8 @@ def main():
     held = Patches([p for grey, box in held_faces for p in augment(rng, grey, box, 4)])
     log(f"{positives.count} training windows of faces, {held.count} held out")
 
-    sources = negative_sources(args.data, trained_backgrounds + trained_photos, log, (0.75, 0.55))
-    sources += [NegativeSource(cloud, np.zeros_like(cloud)) for cloud in cloud_pictures(rng, 8)]
+    sources = negative_sources(args.data, trained_backgrounds + trained_photos, log, (0.85, 0.7, 0.55, 0.45))
+    sources += [NegativeSource(cloud, np.zeros_like(cloud)) for cloud in cloud_pictures(rng, 24)]
     held_sources = negative_sources(args.data, held_backgrounds, log)
 
     booster = Booster(rng, args.candidates)
