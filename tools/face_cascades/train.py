@@ -26,6 +26,7 @@ LEVEL_RATIO = 1.2
 WORKING_SIDE = 320  # the detector's working image, in pixels of its longer side
 INT32 = 1 << 32
 SMOOTHING = 4  # windows
+STAGE_REJECTION = 0.5  # the share of the background windows that each stage must reject
 
 
 def point_codes():
@@ -402,7 +403,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("data", type=pathlib.Path, help="the training folder, with faces/, backgrounds/ and people/")
     parser.add_argument("output", type=pathlib.Path)
-    parser.add_argument("--stages", type=int, default=12)
+    parser.add_argument("--stages", type=int, default=30, help="at most; it stops when the backgrounds run out")
     parser.add_argument("--seed", type=int, default=16)
     parser.add_argument("--held-out-persons", type=int, default=6, help="the last persons, kept to measure recall")
     parser.add_argument("--recall", type=float, default=0.998, help="of each stage, on the training faces")
@@ -448,10 +449,10 @@ def main():
         negatives.values = np.concatenate([negatives.values, extra.values])
         negatives.norm = np.concatenate([negatives.norm, extra.norm])
         negatives.count = len(negatives.norm)
+        # The first stages, which see every window, are kept short.
         most = (8, 16, 24, 32, 40)[index] if index < 5 else 48 + 4 * index
-        rejection = 0.5
         log(f"stage {index}: {positives.count} faces, {negatives.count} windows of backgrounds")
-        stage = train_stage(booster, positives, negatives, args.recall, rejection, most, log)
+        stage = train_stage(booster, positives, negatives, args.recall, STAGE_REJECTION, most, log)
         cascade.append(stage)
         positives.take(stage_votes(stage, positives.values, positives.norm) > stage[0])
         extra.take(stage_votes(stage, extra.values, extra.norm) > stage[0])
