@@ -87,15 +87,36 @@ Blob VerificationBlob(const HaarCascade& cascade, bool mirrored) {
   return blob;
 }
 
+ScanFeature PointPair(const std::array<VFD_Granule, 2>& points, const Decision& decision) {
+  ScanFeature feature{{points.begin(), points.end()}, BiasOf(decision), kScale};
+  for (int bin = 0; bin < kFaceTableBins; ++bin)
+    feature.votes[bin] = cv::saturate_cast<int16_t>((bin == 0 ? decision.below : decision.above) * kVoteUnit);
+  return feature;
+}
+
 Blob ScanBlob(const std::vector<ScanStage>& stages, bool mirrored) {
+  constexpr int kPointCounts[] = {2, 4, 6, 8};
   Blob blob = Header(stages.size());
-  for (const auto& [points, decision] : stages) {
-    Put<int32_t>(blob, {1, 0, 1, 0, 0, 0});
-    for (const auto [x, y, level] : points)
-      Put<uint16_t>(blob, {(mirrored ? kFaceWindow - x - (1 << level) : x) | y << 5 | level << 10});
+  for (const ScanStage& stage : stages) {
+    std::vector<const ScanFeature*> ordered;
+    for (const int count : kPointCounts) {
+      for (const ScanFeature& feature : stage.features)
+        if (std::ssize(feature.points) == count) ordered.push_back(&feature);
+    }
+    if (ordered.size() != stage.features.size()) throw std::runtime_error("a scan feature not of 2, 4, 6 or 8 points");
+    Put<int32_t>(blob, {static_cast<int>(ordered.size()), stage.threshold});
+    const auto pointsOf = [](const ScanFeature* feature) { return std::ssize(feature->points); };
+    for (const int count : kPointCounts)
+      Put<int32_t>(blob, {static_cast<int>(std::ranges::count(ordered, count, pointsOf))});
+    for (const ScanFeature* feature : ordered) {
+      for (const auto [x, y, level] : feature->points)
+        Put<uint16_t>(blob, {(mirrored ? kFaceWindow - x - (1 << level) : x) | y << 5 | level << 10});
+    }
     if (mirrored) continue;
-    Put<int32_t>(blob, {BiasOf(decision), kScale});
-    PutTable(blob, decision);
+    for (const ScanFeature* feature : ordered) Put<int32_t>(blob, {feature->bias, feature->scale});
+    for (const ScanFeature* feature : ordered) {
+      for (const int16_t vote : feature->votes) Put<int16_t>(blob, {vote});
+    }
   }
   return blob;
 }

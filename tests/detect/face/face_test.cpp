@@ -2,7 +2,7 @@
 
 #include "detect/face/face_detector.h"
 #include "detect/face/scan.h"
-#include "face_cascades/blobs.h"
+#include "face_cascades/trained.h"
 #include "support/images.h"
 #include "support/platform_hooks.h"
 
@@ -129,6 +129,41 @@ TEST(FaceList, ClustersCorrectUnverifiedFacesAndFillTheRoomByConfidence) {
   }
 }
 
+/// Guards the trained scan cascades, whether or not the build lets them find faces: a drawn face is found in every
+/// rotation, with its code, and nothing in grey clouds.
+TEST(FaceModels, FindADrawnFaceTurnedAndNothingInClouds) {
+  std::map<int, std::vector<face::ScanStage>> trained = face::ReadScanCascades(SCAN_CASCADES);
+  ASSERT_EQ(trained.count(0), 1u);
+  const face::Blob frontal = face::ScanBlob(trained[0], false), nothing = face::ScanBlob({{}}, false),
+                   nothingMirror = face::ScanBlob({{}}, true);
+  VFD_Models models = VFD_BuiltInModels();
+  models.scan = {frontal, nothing, nothingMirror, nothing, nothingMirror};
+  Owned<VFD_Engine> engine;
+  ASSERT_EQ(VFD_InitialFaceEngine(nullptr, engine, 8, 16, 5, models), POK);
+  std::array<Rect, 5> rects;
+  std::array<int32_t, 5> codes;
+  FaceDetResult found{rects.data(), 0, codes.data()};
+  const auto detect = [&](const cv::Mat& grey) {
+    TestImage image(PIXEL_NV21, grey.cols, grey.rows);
+    View_Copy(Over(grey), image.plane(0));
+    View_Fill(image.plane(1).as<Pixel2>(), Pixel2{150, 110});
+    EXPECT_EQ(VFD_StillImageFaceDetection(engine.get(), &image, &found), POK);
+    return found.count;
+  };
+  cv::Mat clouds(480, 640, CV_8U);
+  cv::RNG(3).fill(clouds, cv::RNG::UNIFORM, 0, 256);
+  cv::GaussianBlur(clouds, clouds, {}, 6);
+  cv::normalize(clouds, clouds, 20, 230, cv::NORM_MINMAX);
+  EXPECT_EQ(detect(clouds), 0);
+
+  cv::Mat upright(480, 640, CV_8U, 70.0);
+  DrawFace(upright, {260, 220}, 120);
+  for (int rotation = 1; rotation <= kFaceRotations; ++rotation) {
+    ASSERT_EQ(detect(Turned(upright, rotation)), 1) << rotation;
+    EXPECT_EQ(codes[0], rotation);
+  }
+}
+
 /// Scans for three bright blocks in a triangle, and verifies whatever it finds.
 class FaceDetector : public testing::Test {
  protected:
@@ -160,10 +195,11 @@ class FaceDetector : public testing::Test {
   }
 
   static constexpr face::Decision kBrighter{1.5 / 324, -1, 1};
-  const face::Blob triangle = face::ScanBlob({{{{{3, 3, 2}, {8, 8, 2}}}, kBrighter},
-                                              {{{{13, 3, 2}, {8, 3, 2}}}, kBrighter},
-                                              {{{{8, 13, 2}, {2, 13, 2}}}, kBrighter},
-                                              {{{{8, 13, 2}, {14, 13, 2}}}, kBrighter}},
+  static face::ScanStage Brighter(VFD_Granule lit, VFD_Granule dark) {
+    return {0, {face::PointPair({lit, dark}, kBrighter)}};
+  }
+  const face::Blob triangle = face::ScanBlob({Brighter({3, 3, 2}, {8, 8, 2}), Brighter({13, 3, 2}, {8, 3, 2}),
+                                              Brighter({8, 13, 2}, {2, 13, 2}), Brighter({8, 13, 2}, {14, 13, 2})},
                                              false);
   const face::Blob nothing = face::ScanBlob({{}}, false), nothingMirror = face::ScanBlob({{}}, true);
   const face::Blob anything = face::VerificationBlob({{-1, {}}}, false), anythingMirror = anything;
