@@ -37,7 +37,7 @@ function(zephlens_module name)
     target_compile_options(${name}_test PRIVATE -O1)
     target_link_libraries(${name}_test PRIVATE zeph_test_support ${ARG_TESTS_USE} zeph_${name} GTest::gtest_main)
     gtest_discover_tests(${name}_test DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-                         TEST_PREFIX ${name}. PROPERTIES TIMEOUT 600)
+                         TEST_PREFIX ${name}. PROPERTIES TIMEOUT 1200)
   endif()
 
   zephlens_sources_of(benchmarks bench ${folder})

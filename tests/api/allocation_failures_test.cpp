@@ -186,6 +186,7 @@ constexpr int64_t kDepthStride = 7 * kStrideScale, kFaceStride = 29 * kStrideSca
 class AllocationFailures : public testing::Test {
  protected:
   void SetUp() override {
+    if (kSkipLongRepeats) GTEST_SKIP() << "too slow under the thread sanitizer";
     knownSites.clear();
     ASSERT_EQ(jobs.setUpCameras(handle), POK);
   }
@@ -228,6 +229,7 @@ TEST_F(AllocationFailures, Enhancement) {
 /// driver, whose nets are made at Init and which the handles share: a handle made after a failure must merge a burst,
 /// and in the end a capture with a face, which runs the OpenCL nets, must give what it gave before.
 TEST(AllocationFailuresOfInit, EachSiteWithOpenCl) {
+  if (kSkipLongRepeats) GTEST_SKIP() << "too slow under the thread sanitizer";
   const LogCapture quiet;
   const FrozenClock noTimeLimit;
   const SmallJobs jobs;

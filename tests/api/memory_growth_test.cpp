@@ -26,6 +26,7 @@ int64_t HeapBytesInUse() {
 }
 
 TEST(MemoryGrowth, TwoHundredCapturesOnOneHandle) {
+  if (kSkipLongRepeats) GTEST_SKIP() << "too slow under the thread sanitizer";
   constexpr int kWarmUp = 10, kCaptures = 200, kHeapWarmUp = kCaptures / 2;
   // The heap gains some 60 KB in the first hundred captures and less than 20 KB in the second, though nothing leaks:
   // the pools start threads for every call, and the C library and OpenCV keep blocks for each thread that they meet,

@@ -10,6 +10,15 @@
 
 namespace zeph::test {
 
+/// Under the thread sanitizer a job runs some twenty times slower. The tests that repeat jobs thousands of times look
+/// for result codes, leaks and changed bytes, which the other builds check, so they skip it; its own test is two
+/// handles on two threads.
+#ifdef __SANITIZE_THREAD__
+constexpr bool kSkipLongRepeats = true;
+#else
+constexpr bool kSkipLongRepeats = false;
+#endif
+
 /// What a run of a job gave: its result code and its output bytes, plane by plane.
 struct JobOutput {
   ZephResult result = PERR_GENERAL;
