@@ -2,6 +2,7 @@
 // input, and records that are null, empty or out of range. The machine seems to have no OpenCL driver, so that a
 // capture with a face fails at once rather than building device programs; sides stay within a few hundred pixels.
 #include <deque>
+#include <iterator>
 #include <vector>
 
 #include "harness.h"
@@ -15,8 +16,6 @@ namespace {
 
 constexpr int kMaxCalls = 16;
 constexpr int kMaxSide = 240;
-
-enum Call { kCameras, kCalibration, kDepth, kFetchDepth, kRefocus, kBurst, kSetting, kReset, kDepthCamera, kCallCount };
 
 constexpr uint32_t kFormats[] = {PIXEL_NV21, PIXEL_NV21,   PIXEL_NV12, PIXEL_BGR24,       PIXEL_RGB24, PIXEL_I420,
                                  PIXEL_GRAY, PIXEL_GRAY16, PIXEL_YUYV, PIXEL_RAW10RGGB16, 0x1234};
@@ -244,10 +243,23 @@ void ComputeDepthWithCamera(Sequence& run, FuzzInput& input) {
   VLM_ZEPH_CalcMultiDisparityData(run.handle, &main.image, &list, &faces);
 }
 
+/// The calls that an input chooses from, by number.
+using Call = void (*)(Sequence&, FuzzInput&);
+constexpr Call kCalls[] = {
+    SetCameras,
+    SetCalibration,
+    ComputeDepth,
+    [](Sequence& run, FuzzInput&) { FetchDepth(run); },
+    Refocus,
+    MergeBurst,
+    ChangeSetting,
+    [](Sequence& run, FuzzInput&) { VLM_ZEPH_Reset(run.handle); },
+    ComputeDepthWithCamera,
+};
+
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  QuietLibrary();
+void fuzz::FuzzOne(FuzzInput& input) {
   static const bool withoutOpenCl = [] {
     static constexpr OclDynamicLoader kFindsNothing{[](const char*, int) -> void* { return nullptr; }};
     qvOclSetDynamicLoader(&kFindsNothing);
@@ -255,43 +267,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)withoutOpenCl;
 
-  FuzzInput input(data, size);
   Sequence run;
   if (VLM_ZEPH_Init(&run.handle, input.pick({ZEPH_MODE_CAPTURE, ZEPH_MODE_REFOCUS, ZEPH_MODE_CAPTURE_STRONG,
                                              ZEPH_MODE_REFOCUS_STRONG})) != POK) {
-    return 0;
+    return;
   }
   for (int calls = 0; calls < kMaxCalls && !input.empty(); ++calls) {
-    switch (input.number(0, kCallCount - 1)) {
-      case kCameras:
-        SetCameras(run, input);
-        break;
-      case kCalibration:
-        SetCalibration(run, input);
-        break;
-      case kDepth:
-        ComputeDepth(run, input);
-        break;
-      case kFetchDepth:
-        FetchDepth(run);
-        break;
-      case kRefocus:
-        Refocus(run, input);
-        break;
-      case kBurst:
-        MergeBurst(run, input);
-        break;
-      case kSetting:
-        ChangeSetting(run, input);
-        break;
-      case kReset:
-        VLM_ZEPH_Reset(run.handle);
-        break;
-      case kDepthCamera:
-        ComputeDepthWithCamera(run, input);
-        break;
-    }
+    const auto call = kCalls[input.number(0, static_cast<int32_t>(std::size(kCalls)) - 1)];
+    call(run, input);
   }
   VLM_ZEPH_Uninit(&run.handle);
-  return 0;
 }

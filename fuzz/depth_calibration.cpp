@@ -16,9 +16,7 @@ constexpr size_t kKeptRecordBytes = 316;
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  QuietLibrary();
-  FuzzInput input(data, size);
+void fuzz::FuzzOne(FuzzInput& input) {
   DepthCameraSetup setup;
   for (int32_t& side : setup.stTofCropInfo) side = input.number(-1, 4100);
   const int32_t depthWidth = input.number(1, 160), depthHeight = input.number(1, 120);
@@ -26,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool withInfrared = input.flag();
   const uint32_t seed = input.number(0, 255);
   const std::span<const uint8_t> record = input.bytes(kKeptRecordBytes);
-  if (setup.pTofCaliData.allocateZeroed(kRgbTofCalibrationBytes) != POK) return 0;
+  if (setup.pTofCaliData.allocateZeroed(kRgbTofCalibrationBytes) != POK) return;
   std::copy(record.begin(), record.end(), setup.pTofCaliData.data());
   setup.i32TofCaliSize = static_cast<int32_t>(kKeptRecordBytes);
 
@@ -34,5 +32,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const FuzzImage depth(PIXEL_GRAY16, depthWidth, depthHeight, 0, seed + 1);
   const FuzzImage infrared(PIXEL_GRAY16, depthWidth, depthHeight, 0, seed + 2);
   VLM_ZEPH_AligToF(setup, &main.image, &depth.image, withInfrared ? &infrared.image : nullptr);
-  return 0;
 }

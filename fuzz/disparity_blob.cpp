@@ -21,9 +21,7 @@ ZephHandle HandleFor(int mode) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  QuietLibrary();
-  FuzzInput input(data, size);
+void fuzz::FuzzOne(FuzzInput& input) {
   const int32_t mode = input.pick({ZEPH_MODE_REFOCUS, ZEPH_MODE_REFOCUS_STRONG, ZEPH_MODE_CAPTURE});
   const uint32_t format = input.pick<uint32_t>({PIXEL_NV21, PIXEL_NV12, PIXEL_BGR24, PIXEL_RGB24});
   const int32_t width = input.number(2, 200), height = input.number(2, 160);
@@ -35,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> blob = input.rest();
 
   ZephHandle handle = HandleFor(mode);
-  if (!handle) return 0;
+  if (!handle) return;
   VLM_ZEPH_SetVozirevEffectMode(handle, effect);
   VLM_ZEPH_SetVozirevEffectIntensity(handle, 60);
 
@@ -59,5 +57,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     VLM_ZEPH_Process(handle, &stored, &source.image, &param, &target.image);
   }
   VLM_ZEPH_Reset(handle);
-  return 0;
 }

@@ -1,5 +1,5 @@
-// What every harness shares: the entry point that libFuzzer and the replay program call, a reader that turns the input
-// into a run's choices, and a library that neither logs nor keeps time.
+// What every harness shares: the run that the entry point calls, a reader that turns the input into a run's choices,
+// and a library that neither logs nor keeps time.
 #pragma once
 
 #include <algorithm>
@@ -89,6 +89,9 @@ struct FuzzImage {
 
 /// Silences the log, whose lines would cost more than the runs, and stops the clock, so that no time budget depends
 /// on how loaded the machine is. Call it at the start of every run: it is cheap.
+/// The run of one input: each harness defines it, and entry.cpp calls it with the library made quiet.
+void FuzzOne(FuzzInput& input);
+
 inline void QuietLibrary() {
   static const bool once = [] {
     Log_SetSink([](LogPriority, const char*, const char*) {});

@@ -95,9 +95,7 @@ void RunOnce(QvrtNet& net, const Choices& choices) {
 using namespace zeph;
 using namespace zeph::fuzz;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  QuietLibrary();
-  FuzzInput input(data, size);
+void fuzz::FuzzOne(FuzzInput& input) {
   const Choices choices{input.flag(),
                         input.pick<int32_t>({QVRT_PIXEL_R_G_B, QVRT_PIXEL_RGB, QVRT_PIXEL_BGR, QVRT_PIXEL_GRAY,
                                              QVRT_PIXEL_RGBA, QVRT_PIXEL_RGB | QVRT_PIXEL_TO_GRAY}),
@@ -109,11 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Reading the description needs no device; building the layers does.
     QvrtClNet net;
     CatchAsResult([&] { return Result{qvSetupLayersCL(proto, net)}; });
-    return 0;
+    return;
   }
   const std::vector<float> meanNorm(4, 0.5f);
   PST_QVRTNET net = nullptr;
   if (qvCreateNet_array(CreationRecord(proto, param, choices, meanNorm), net) == 0 && net) RunOnce(*net, choices);
   qvReleaseNet(net);
-  return 0;
 }

@@ -77,9 +77,7 @@ void EncodeAndDecode(FuzzInput& input) {
 using namespace zeph;
 using namespace zeph::fuzz;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  QuietLibrary();
-  FuzzInput input(data, size);
+void fuzz::FuzzOne(FuzzInput& input) {
   switch (input.number(0, kRouteCount - 1)) {
     case kCallerBlob:
       SetCallerBlob(input.rest());
@@ -100,5 +98,4 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       EncodeAndDecode(input);
       break;
   }
-  return 0;
 }
