@@ -25,7 +25,7 @@ Result LowLight_BuildBgrGuide(TaskPool* pool, ConstView<uint8_t> luma, const Chr
 
 Result FilterInPlace(TaskPool* pool, ConstView<Pixel3> guide, const ChromaPlanes& chroma, int size) {
   const VlmGuidedFilterParam param{.radius = size / 2 + 1, .eps = kEps, .subsample = kSubsample};
-  VlmGuidedFilter* filter = nullptr;
+  VlmGuidedFilterHandle* filter = nullptr;
   RETURN_IF_FAILED(VlmGuidedFilter_Init(&filter, GUIDED_FILTER_FAST));
   const ScopeExit release([&] { VlmGuidedFilter_Uninit(&filter); });
 

@@ -8,7 +8,7 @@
 
 namespace zeph {
 
-struct VlmGuidedFilter {
+struct VlmGuidedFilterHandle {
   int32_t mode;
   int32_t channels = 0;  ///< of the images to filter; 0 without a guide
   Owned<GuidedFilterCtx> filter = GuidedFilter_CreateOwned();
@@ -20,11 +20,20 @@ int ChannelsOf(const PlaneImage& image) {
   return image.u32Format == PIXEL_GRAY ? 1 : image.u32Format == PIXEL_BGR24 ? 3 : 0;
 }
 
-Result Report(const char* step, Result result) {
+Result ReportCreate(Result result) {
   if (result == POK) {
-    std::printf(".......... %s Finished ..........\n", step);
+    std::puts(".......... VlmGuidedFilter_Create Finished ..........");
   } else {
-    std::printf(".......... %s Failed, ErrorCode(%d) ..........\n", step, static_cast<int>(result));
+    std::printf(".......... VlmGuidedFilter_Create Failed, ErrorCode(%d) ..........\n", static_cast<int>(result));
+  }
+  return result;
+}
+
+Result ReportFilter(Result result) {
+  if (result == POK) {
+    std::puts(".......... VlmGuidedFilter_Filter Finished ..........");
+  } else {
+    std::printf(".......... VlmGuidedFilter_Filter Failed, ErrorCode(%d) ..........\n", static_cast<int>(result));
   }
   return result;
 }
@@ -42,8 +51,8 @@ void LowLightGF_MergeChannels(const float* values, uint8_t* dst, int width, int 
   }
 }
 
-Result SetGuide(TaskPool* pool, VlmGuidedFilter& handle, const PlaneImage& guide, const VlmGuidedFilterParam& param,
-                int32_t channels) {
+Result SetGuide(TaskPool* pool, VlmGuidedFilterHandle& handle, const PlaneImage& guide,
+                const VlmGuidedFilterParam& param, int32_t channels) {
   handle.channels = 0;
   if (channels != 1 && channels != 3) return PERR_INVALID_ARG;
   if (handle.mode == GUIDED_FILTER_FAST && param.subsample > std::min(guide.i32Width, guide.i32Height))
@@ -56,10 +65,10 @@ Result SetGuide(TaskPool* pool, VlmGuidedFilter& handle, const PlaneImage& guide
 
 }  // namespace
 
-Result VlmGuidedFilter_Init(VlmGuidedFilter** handle, int32_t mode) {
+Result VlmGuidedFilter_Init(VlmGuidedFilterHandle** handle, int32_t mode) {
   if (!handle || (mode != GUIDED_FILTER_PLAIN && mode != GUIDED_FILTER_FAST)) return PERR_INVALID_ARG;
   return CatchAsResult([&]() -> Result {
-    Owned<VlmGuidedFilter> made = MakeOwned<VlmGuidedFilter>(VlmGuidedFilter{mode});
+    Owned<VlmGuidedFilterHandle> made = MakeOwned<VlmGuidedFilterHandle>(VlmGuidedFilterHandle{mode});
     if (!made->filter) return PERR_NO_MEMORY;
     *handle = made.release();
     std::puts("========== VlmGuidedFilter_Init   Finished ==========");
@@ -73,26 +82,26 @@ Result VlmGuidedFilter_GetDefaultParam(VlmGuidedFilterParam* param) {
   return POK;
 }
 
-Result VlmGuidedFilter_Create(TaskPool* pool, VlmGuidedFilter* handle, const PlaneImage* guide,
+Result VlmGuidedFilter_Create(TaskPool* pool, VlmGuidedFilterHandle* handle, const PlaneImage* guide,
                               const VlmGuidedFilterParam* param, int32_t channels) {
   if (!handle || !guide || !param || channels < 1) return PERR_INVALID_ARG;
   if (ChannelsOf(*guide) == 0) return PERR_UNSUPPORTED;
   if (!PlaneImage_IsValid(*guide) || !(param->eps > 0) || param->radius < 1) return PERR_INVALID_ARG;
-  return Report(__func__, SetGuide(pool, *handle, *guide, *param, channels));
+  return ReportCreate(SetGuide(pool, *handle, *guide, *param, channels));
 }
 
-Result VlmGuidedFilter_Filter(TaskPool* pool, VlmGuidedFilter* handle, const PlaneImage* src, PlaneImage* dst) {
+Result VlmGuidedFilter_Filter(TaskPool* pool, VlmGuidedFilterHandle* handle, const PlaneImage* src, PlaneImage* dst) {
   if (!handle || !src || !dst) return PERR_INVALID_ARG;
   if (ChannelsOf(*src) == 0 && ChannelsOf(*dst) == 0) return PERR_UNSUPPORTED;
   if (src->u32Format != dst->u32Format || !PlaneImage_IsValid(*src) || !PlaneImage_IsValid(*dst) ||
       PlaneImage_Size(*src) != PlaneImage_Size(*dst) || src->i32Pitch[0] != dst->i32Pitch[0]) {
     return PERR_INVALID_ARG;
   }
-  if (ChannelsOf(*src) != handle->channels) return Report(__func__, PERR_INVALID_ARG);
-  return Report(__func__, GuidedFilter_Filter(handle->filter.get(), pool, src, dst, LowLightGF_MergeChannels));
+  if (ChannelsOf(*src) != handle->channels) return ReportFilter(PERR_INVALID_ARG);
+  return ReportFilter(GuidedFilter_Filter(handle->filter.get(), pool, src, dst, LowLightGF_MergeChannels));
 }
 
-Result VlmGuidedFilter_Uninit(VlmGuidedFilter** handle) {
+Result VlmGuidedFilter_Uninit(VlmGuidedFilterHandle** handle) {
   if (!handle || !*handle) return POK;
   Delete(std::exchange(*handle, nullptr));
   std::puts("========== VlmGuidedFilter_Uninit Finished ==========");

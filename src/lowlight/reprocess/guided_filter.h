@@ -7,7 +7,7 @@
 
 namespace zeph {
 
-struct VlmGuidedFilter;
+struct VlmGuidedFilterHandle;
 
 struct VlmGuidedFilterParam {
   int32_t radius = 5;
@@ -16,21 +16,21 @@ struct VlmGuidedFilterParam {
 };
 
 /// `mode` is a GuidedFilterMode, else PERR_INVALID_ARG.
-Result VlmGuidedFilter_Init(VlmGuidedFilter** handle, int32_t mode);
+Result VlmGuidedFilter_Init(VlmGuidedFilterHandle** handle, int32_t mode);
 
 Result VlmGuidedFilter_GetDefaultParam(VlmGuidedFilterParam* param);
 
 /// Takes a guide, in place of any earlier one, for images of `channels` (1 or 3) channels. PERR_UNSUPPORTED for the
 /// format; PERR_INVALID_ARG for a radius, eps or subsample that is not positive, or a guide smaller than the subsample.
-Result VlmGuidedFilter_Create(TaskPool* pool, VlmGuidedFilter* handle, const PlaneImage* guide,
+Result VlmGuidedFilter_Create(TaskPool* pool, VlmGuidedFilterHandle* handle, const PlaneImage* guide,
                               const VlmGuidedFilterParam* param, int32_t channels);
 
 /// `src` and `dst` have one format and pitch, and the guide's size (else PERR_INVALID_ARG). BGR24 results are
 /// truncated. GRAY is taken for chroma: results are rounded, but those within 0.8 of 128 become 128 and those
 /// within 1.8 become 127.
-Result VlmGuidedFilter_Filter(TaskPool* pool, VlmGuidedFilter* handle, const PlaneImage* src, PlaneImage* dst);
+Result VlmGuidedFilter_Filter(TaskPool* pool, VlmGuidedFilterHandle* handle, const PlaneImage* src, PlaneImage* dst);
 
 /// Frees the handle and clears `*handle`. Null is ignored.
-Result VlmGuidedFilter_Uninit(VlmGuidedFilter** handle);
+Result VlmGuidedFilter_Uninit(VlmGuidedFilterHandle** handle);
 
 }  // namespace zeph

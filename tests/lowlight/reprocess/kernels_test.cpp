@@ -99,7 +99,7 @@ TEST(CoarseGuidedFilter, NoiseIsTheFifteenthPercentileOfTheMagnitudes) {
 }
 
 TEST(VlmGuidedFilter, SnapsChromaNearNeutralAndChecksItsArguments) {
-  VlmGuidedFilter* filter = nullptr;
+  VlmGuidedFilterHandle* filter = nullptr;
   EXPECT_EQ(VlmGuidedFilter_Init(&filter, 3), PERR_INVALID_ARG);
   ASSERT_EQ(VlmGuidedFilter_Init(&filter, GUIDED_FILTER_FAST), POK);
   TestImage guide(PIXEL_BGR24, 21, 18), src(PIXEL_GRAY, 21, 18), dst(PIXEL_GRAY, 21, 18), small(PIXEL_GRAY, 20, 18);
