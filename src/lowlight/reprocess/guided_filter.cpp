@@ -20,11 +20,20 @@ int ChannelsOf(const PlaneImage& image) {
   return image.u32Format == PIXEL_GRAY ? 1 : image.u32Format == PIXEL_BGR24 ? 3 : 0;
 }
 
-Result Report(const char* step, Result result) {
+Result ReportCreate(Result result) {
   if (result == POK) {
-    std::printf(".......... %s Finished ..........\n", step);
+    std::puts(".......... VlmGuidedFilter_Create Finished ..........");
   } else {
-    std::printf(".......... %s Failed, ErrorCode(%d) ..........\n", step, static_cast<int>(result));
+    std::printf(".......... VlmGuidedFilter_Create Failed, ErrorCode(%d) ..........\n", static_cast<int>(result));
+  }
+  return result;
+}
+
+Result ReportFilter(Result result) {
+  if (result == POK) {
+    std::puts(".......... VlmGuidedFilter_Filter Finished ..........");
+  } else {
+    std::printf(".......... VlmGuidedFilter_Filter Failed, ErrorCode(%d) ..........\n", static_cast<int>(result));
   }
   return result;
 }
@@ -78,7 +87,7 @@ Result VlmGuidedFilter_Create(TaskPool* pool, VlmGuidedFilter* handle, const Pla
   if (!handle || !guide || !param || channels < 1) return PERR_INVALID_ARG;
   if (ChannelsOf(*guide) == 0) return PERR_UNSUPPORTED;
   if (!PlaneImage_IsValid(*guide) || !(param->eps > 0) || param->radius < 1) return PERR_INVALID_ARG;
-  return Report(__func__, SetGuide(pool, *handle, *guide, *param, channels));
+  return ReportCreate(SetGuide(pool, *handle, *guide, *param, channels));
 }
 
 Result VlmGuidedFilter_Filter(TaskPool* pool, VlmGuidedFilter* handle, const PlaneImage* src, PlaneImage* dst) {
@@ -88,8 +97,8 @@ Result VlmGuidedFilter_Filter(TaskPool* pool, VlmGuidedFilter* handle, const Pla
       PlaneImage_Size(*src) != PlaneImage_Size(*dst) || src->i32Pitch[0] != dst->i32Pitch[0]) {
     return PERR_INVALID_ARG;
   }
-  if (ChannelsOf(*src) != handle->channels) return Report(__func__, PERR_INVALID_ARG);
-  return Report(__func__, GuidedFilter_Filter(handle->filter.get(), pool, src, dst, LowLightGF_MergeChannels));
+  if (ChannelsOf(*src) != handle->channels) return ReportFilter(PERR_INVALID_ARG);
+  return ReportFilter(GuidedFilter_Filter(handle->filter.get(), pool, src, dst, LowLightGF_MergeChannels));
 }
 
 Result VlmGuidedFilter_Uninit(VlmGuidedFilter** handle) {
