@@ -40,7 +40,7 @@ class BlobReader {
   bool overran_ = false;
 };
 
-void ReadStage(BlobReader& blob, const VFD_Stage<VFD_HaarFeature>* partner, VFD_Stage<VFD_HaarFeature>& stage) {
+void ReadStage(BlobReader& blob, const VFD_StageA* partner, VFD_StageA& stage) {
   stage.features.reserve(blob.count());
   const auto counts = blob.read<std::array<int32_t, kFaceFeatureKinds>>();
   stage.threshold = blob.read<int32_t>();
@@ -63,7 +63,7 @@ void ReadStage(BlobReader& blob, const VFD_Stage<VFD_HaarFeature>* partner, VFD_
   }
 }
 
-void ReadStage(BlobReader& blob, const VFD_Stage<VFD_GranuleFeature>* partner, VFD_Stage<VFD_GranuleFeature>& stage) {
+void ReadStage(BlobReader& blob, const VFD_StageB* partner, VFD_StageB& stage) {
   stage.features.reserve(blob.count());
   stage.threshold = blob.read<int32_t>();
   const auto counts = blob.read<std::array<int32_t, 4>>();

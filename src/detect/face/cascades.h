@@ -57,8 +57,11 @@ struct VFD_Stage {
   Vector<Feature> features;
 };
 
-using VFD_CascadeA = Vector<VFD_Stage<VFD_HaarFeature>>;     ///< verifies a face
-using VFD_CascadeB = Vector<VFD_Stage<VFD_GranuleFeature>>;  ///< scans the pyramid
+using VFD_StageA = VFD_Stage<VFD_HaarFeature>;
+using VFD_StageB = VFD_Stage<VFD_GranuleFeature>;
+
+using VFD_CascadeA = Vector<VFD_StageA>;  ///< verifies a face
+using VFD_CascadeB = Vector<VFD_StageB>;  ///< scans the pyramid
 
 /// A mirror is given its partner, whose tables it shares. The values in a blob are trusted; nothing comes back if it
 /// has the wrong length. Throws std::bad_alloc.

@@ -55,7 +55,7 @@ const char* HandNet_FindOption(const HandSection& section, const char* key) {
 
 const char* HandNet_FindOptionStr(const HandSection& section, const char* key, const char* fallback) {
   if (const char* value = HandNet_FindOption(section, key)) return value;
-  std::fprintf(stderr, "%s: Using default '%s'\n", key, fallback);
+  if (fallback) std::fprintf(stderr, "%s: Using default '%s'\n", key, fallback);
   return fallback;
 }
 

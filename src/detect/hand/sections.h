@@ -28,7 +28,7 @@ std::optional<Vector<HandSection>> HandNet_ReadSections(std::string_view text);
 /// The value of the first option with this key, or null.
 const char* HandNet_FindOption(const HandSection& section, const char* key);
 
-/// These two report it when they fall back.
+/// These two report it when they fall back, the first only to a fallback that is not null.
 const char* HandNet_FindOptionStr(const HandSection& section, const char* key, const char* fallback);
 int HandNet_FindOptionInt(const HandSection& section, const char* key, int fallback);
 
