@@ -15,9 +15,15 @@ Result StartEngine(RgbdAlignRecord& record, Size working, VsdaValidRegion& regio
     LogLevel2("Base_VLM_RGBDA_Init PMemAlloc failed.");
     return PERR_NO_MEMORY;
   }
+  record.workingMemory =
+      Owned<MemMgr>(PMemMgrCreate(record.workingBuffer.data(), record.workingBuffer.size()), {PMemMgrDestroy});
+  if (!record.workingMemory) {
+    LogLevel2("Base_VLM_RGBDA_Init  PMemMgrCreate failed.");
+    return PERR_NO_MEMORY;
+  }
   LogLevel2("VSDA_Initialize RGBDALIGN_WORKINGBUFFERSIZE=%d", kWorkingBufferBytes);
   const Result result = Framed(kSource, "VSDA_Initialize", [&] {
-    return VSDA_Initialize(record.workingBuffer.manager(), working, &record.calibration, record.engine);
+    return VSDA_Initialize(record.workingMemory.get(), working, &record.calibration, record.engine);
   });
   LogLevel2("VSDA_Initialize nRet = %ld", result);
   if (result == POK) region = VSDA_GetValidRegion(*record.engine);

@@ -6,7 +6,8 @@
 namespace zeph {
 
 struct RgbdAlignRecord {
-  Arena workingBuffer;
+  Buffer<uint8_t> workingBuffer;
+  Owned<MemMgr> workingMemory;  ///< over workingBuffer; the engine takes all its memory from it
   Owned<VsdaHandle> engine;
   VsdaCalibration calibration{};
 };

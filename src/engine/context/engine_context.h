@@ -95,6 +95,9 @@ struct SegmentationNets {
   const SegModelLoader* pFaceSegLoader = nullptr;
 };
 
+/// What the matcher needs of an RGB-ToF calibration; VLMZPH_SetRGBToFCaliParam picks them out.
+using RgbTofCaliValues = std::array<float, 17>;
+
 struct DepthCameraState {
   int32_t i32DepthUsageState = 0;
   bool pDepthMapIn = false;  ///< whether the depth image takes part in this run
@@ -107,7 +110,7 @@ struct DepthCameraState {
   int32_t i32DepthCamW = 0, i32DepthCamH = 0;
   Plane<uint16_t> pDepthCamIR;
   int32_t i32IRCamW = 0, i32IRCamH = 0;
-  std::optional<std::array<float, 17>> pRgbTofCali;
+  std::optional<RgbTofCaliValues> pRgbTofCali;
 };
 
 struct RenderSettings {
