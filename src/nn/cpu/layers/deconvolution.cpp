@@ -121,12 +121,19 @@ QvrtStatus GatherKernel(const QvrtImg& input, const QvrtDeconvLayer& layer, cons
   return 0;
 }
 
+constexpr Kernel qvDeconv2x2S2_neon = ScatterKernel<2, 2>;
+constexpr Kernel qvDeconv3x3S1_neon = GatherKernel<3>;
+constexpr Kernel qvDeconv3x3S2_neon = ScatterKernel<3, 2>;
+constexpr Kernel qvDeconv4x4S1_neon = GatherKernel<4>;
+constexpr Kernel qvDeconv4x4S2_neon = ScatterKernel<4, 2>;
+constexpr Kernel qvDeconv4x4S4_neon = ScatterKernel<4, 4>;
+
 constexpr struct {
   Geometry geometry;
   Kernel kernel;
 } qvDeconvKernelTable[] = {
-    {{2, 2, 2, 2}, ScatterKernel<2, 2>}, {{3, 3, 1, 1}, GatherKernel<3>},     {{3, 3, 2, 2}, ScatterKernel<3, 2>},
-    {{4, 4, 1, 1}, GatherKernel<4>},     {{4, 4, 2, 2}, ScatterKernel<4, 2>}, {{4, 4, 4, 4}, ScatterKernel<4, 4>},
+    {{2, 2, 2, 2}, qvDeconv2x2S2_neon}, {{3, 3, 1, 1}, qvDeconv3x3S1_neon}, {{3, 3, 2, 2}, qvDeconv3x3S2_neon},
+    {{4, 4, 1, 1}, qvDeconv4x4S1_neon}, {{4, 4, 2, 2}, qvDeconv4x4S2_neon}, {{4, 4, 4, 4}, qvDeconv4x4S4_neon},
 };
 
 /// Computes the full-size result with `kernel` and, if the layer says so, cuts the pads off. `bias` may be null.
