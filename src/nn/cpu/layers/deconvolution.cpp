@@ -109,14 +109,20 @@ QvrtStatus ScatterKernel(const QvrtImg& input, const QvrtDeconvLayer& layer, con
   return 0;
 }
 
+/// The 3 x 3 kernel logs a failed border copy itself; the 4 x 4 one uses the copy that says why it refuses.
 template <int kSize>
 QvrtStatus GatherKernel(const QvrtImg& input, const QvrtDeconvLayer& layer, const QvrtImg& target) {
   constexpr int kBorder = kSize - 1;
+  const QvrtPad border{kBorder, kBorder, kBorder, kBorder};
   QvrtScratchImg bordered;
-  const QvrtStatus status = bordered.allocate(input.iImgChnl, input.iImgHgt + 2 * kBorder, input.iImgWth + 2 * kBorder)
-                                ? qvMakeBorder3D_Neon(input, {kBorder, kBorder, kBorder, kBorder}, bordered)
-                                : QVRT_ERR_BORDER_NULL;
-  if (status != 0) return QVRT_REFUSE(QVRT_ERR_DECONV_BUFFER, "qvMakeBorder3D_Neon err: %d \n", status);
+  // Without memory the copy has no destination, and refuses as such.
+  static_cast<void>(bordered.allocate(input.iImgChnl, input.iImgHgt + 2 * kBorder, input.iImgWth + 2 * kBorder));
+  if constexpr (kSize == 3) {
+    const QvrtStatus status = qvMakeBorder3D_Neon(input, border, bordered);
+    if (status != 0) return QVRT_REFUSE(QVRT_ERR_DECONV_BUFFER, "qvMakeBorder3D_Neon err: %d \n", status);
+  } else if (qvPadImg3D(input, border, bordered) != 0) {
+    return QVRT_ERR_DECONV_BUFFER;
+  }
   Gather<kSize>(bordered, layer.stKnlMat.pfMatData, target);
   return 0;
 }
