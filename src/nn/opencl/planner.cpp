@@ -19,7 +19,7 @@ class NodeList {
   };
 
   /// Finds, grows or adds a node for the tensor, and writes its slot into the tag.
-  QvrtStatus take(QvrtClTensor& tensor) {
+  QvrtStatus qvGetImgFromImgNodeListCL(QvrtClTensor& tensor) {
     Node* node = findFitting(tensor);
     if (!node && tensor.dims != 1) node = findCheapestToGrow(tensor);
     if (!node && nodes_.size() == kQvrtMaxSlot) return QVRT_CL_ERR_MODEL;
@@ -87,7 +87,7 @@ class Planner {
   QvrtStatus planStep(QvrtClStep& step, std::span<const QvrtClStep> later) {
     for (QvrtClTensor& input : step.inputs()) RETURN_IF_FAILED(connect(input));
     if (!qvHasFittingShapesCL(step.units.front())) return QVRT_CL_ERR_MODEL;
-    for (QvrtClTensor& output : step.outputs()) RETURN_IF_FAILED(nodes_.take(output));
+    for (QvrtClTensor& output : step.outputs()) RETURN_IF_FAILED(nodes_.qvGetImgFromImgNodeListCL(output));
     RETURN_IF_FAILED(reserve(qvGetStepNeedsCL(step)));
 
     for (const QvrtClTensor& output : step.outputs()) RETURN_IF_FAILED(publish(output, later));
@@ -125,7 +125,7 @@ class Planner {
     net_.stCtx.iKernelCap = SaturateCast<int32_t>(int64_t{net_.stCtx.iKernelCap} + needs.launches);
     for (QvrtClScratchNeed& need : needs.scratch) {
       if (!qvIsTensorWithinLimitsCL(need.shape)) return QVRT_CL_ERR_MODEL;
-      RETURN_IF_FAILED(nodes_.take(need.shape));
+      RETURN_IF_FAILED(nodes_.qvGetImgFromImgNodeListCL(need.shape));
       *need.tag = need.shape.tag;
     }
     for (const QvrtClScratchNeed& need : needs.scratch) nodes_.release(need.shape.tag);

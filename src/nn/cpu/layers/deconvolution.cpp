@@ -109,24 +109,37 @@ QvrtStatus ScatterKernel(const QvrtImg& input, const QvrtDeconvLayer& layer, con
   return 0;
 }
 
+/// The 3 x 3 kernel logs a failed border copy itself; the 4 x 4 one uses the copy that says why it refuses.
 template <int kSize>
 QvrtStatus GatherKernel(const QvrtImg& input, const QvrtDeconvLayer& layer, const QvrtImg& target) {
   constexpr int kBorder = kSize - 1;
+  const QvrtPad border{kBorder, kBorder, kBorder, kBorder};
   QvrtScratchImg bordered;
-  const QvrtStatus status = bordered.allocate(input.iImgChnl, input.iImgHgt + 2 * kBorder, input.iImgWth + 2 * kBorder)
-                                ? qvMakeBorder3D_Neon(input, {kBorder, kBorder, kBorder, kBorder}, bordered)
-                                : QVRT_ERR_BORDER_NULL;
-  if (status != 0) return QVRT_REFUSE(QVRT_ERR_DECONV_BUFFER, "qvMakeBorder3D_Neon err: %d \n", status);
+  // Without memory the copy has no destination, and refuses as such.
+  static_cast<void>(bordered.allocate(input.iImgChnl, input.iImgHgt + 2 * kBorder, input.iImgWth + 2 * kBorder));
+  if constexpr (kSize == 3) {
+    const QvrtStatus status = qvMakeBorder3D_Neon(input, border, bordered);
+    if (status != 0) return QVRT_REFUSE(QVRT_ERR_DECONV_BUFFER, "qvMakeBorder3D_Neon err: %d \n", status);
+  } else if (qvPadImg3D(input, border, bordered) != 0) {
+    return QVRT_ERR_DECONV_BUFFER;
+  }
   Gather<kSize>(bordered, layer.stKnlMat.pfMatData, target);
   return 0;
 }
+
+constexpr Kernel qvDeconv2x2S2_neon = ScatterKernel<2, 2>;
+constexpr Kernel qvDeconv3x3S1_neon = GatherKernel<3>;
+constexpr Kernel qvDeconv3x3S2_neon = ScatterKernel<3, 2>;
+constexpr Kernel qvDeconv4x4S1_neon = GatherKernel<4>;
+constexpr Kernel qvDeconv4x4S2_neon = ScatterKernel<4, 2>;
+constexpr Kernel qvDeconv4x4S4_neon = ScatterKernel<4, 4>;
 
 constexpr struct {
   Geometry geometry;
   Kernel kernel;
 } qvDeconvKernelTable[] = {
-    {{2, 2, 2, 2}, ScatterKernel<2, 2>}, {{3, 3, 1, 1}, GatherKernel<3>},     {{3, 3, 2, 2}, ScatterKernel<3, 2>},
-    {{4, 4, 1, 1}, GatherKernel<4>},     {{4, 4, 2, 2}, ScatterKernel<4, 2>}, {{4, 4, 4, 4}, ScatterKernel<4, 4>},
+    {{2, 2, 2, 2}, qvDeconv2x2S2_neon}, {{3, 3, 1, 1}, qvDeconv3x3S1_neon}, {{3, 3, 2, 2}, qvDeconv3x3S2_neon},
+    {{4, 4, 1, 1}, qvDeconv4x4S1_neon}, {{4, 4, 2, 2}, qvDeconv4x4S2_neon}, {{4, 4, 4, 4}, qvDeconv4x4S4_neon},
 };
 
 /// Computes the full-size result with `kernel` and, if the layer says so, cuts the pads off. `bias` may be null.

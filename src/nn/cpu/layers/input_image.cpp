@@ -9,16 +9,14 @@
 namespace zeph {
 namespace {
 
-constexpr int32_t kDataU8 = 1, kDataFloat = 116;
-
 template <typename Sample>
 ZEPH_VECTORISED void CopyPlanes(const Sample* src, const QvrtImg& output) {
   for (int c = 0; c < output.iImgChnl; ++c, src += output.area()) std::copy_n(src, output.area(), output.plane(c));
 }
 
 QvrtStatus LoadPlanar(const QvrtInpImgLayer& layer, const QvrtImg& output, QvrtForm form) {
-  const bool floats = layer.iDataType == kDataFloat;
-  if (!floats && layer.iDataType != kDataU8) return QVRT_ERR_INPUT_FORMAT;
+  const bool floats = layer.iDataType == QVRT_NET_DATA_FLOAT;
+  if (!floats && layer.iDataType != QVRT_NET_DATA_U8) return QVRT_ERR_INPUT_FORMAT;
   if (layer.iInpWth != output.iImgWth || layer.iInpHgt != output.iImgHgt) {
     if (form == QvrtForm::kPlain) {
       return QVRT_REFUSE(QVRT_ERR_INPUT_FORMAT, "Not Support QVRT_PIXEL_R_G_B with resize%s \n", floats ? "." : "");
@@ -38,7 +36,7 @@ QvrtStatus LoadPlanar(const QvrtInpImgLayer& layer, const QvrtImg& output, QvrtF
 }
 
 QvrtStatus LoadPacked(const QvrtInpImgLayer& layer, const QvrtImg& output) {
-  if (layer.iDataType == kDataFloat) return QVRT_ERR_INPUT_FORMAT;
+  if (layer.iDataType == QVRT_NET_DATA_FLOAT) return QVRT_ERR_INPUT_FORMAT;
   return qvResizePixelsToPlanar(static_cast<const uint8_t*>(layer.pvdInpData), layer.iInpChnl, layer.iInpWth,
                                 layer.iInpHgt, layer.uiPixelFmt,
                                 {output.pfImgData, output.iImgChnl, output.iImgHgt, output.iImgWth, output.iImgPitch});

@@ -12,8 +12,8 @@ namespace zeph {
 /// refuses without a message.
 enum class QvrtForm { kVector, kPlain };
 
-/// Logs a message and yields `status`.
-#define QVRT_REFUSE(status, ...) (QVRT_LOG(__VA_ARGS__), ::zeph::QvrtStatus{status})
+/// QVRT_FAIL, as a QvrtStatus whatever the type of `status`, so that both arms of a choice agree.
+#define QVRT_REFUSE(status, ...) QVRT_FAIL(::zeph::QvrtStatus{status}, __VA_ARGS__)
 
 /// The same, but silent in a plain twin.
 #define QVRT_REFUSE_AS(form, status, ...) \

@@ -67,6 +67,23 @@ TEST(DeconvolutionKernels, BiasFlagTwoCountsOnTheDirectPathOnly) {
   }
 }
 
+TEST(DeconvolutionKernels, AFailedBorderCopyOfTheGatherKernelsIsReported) {
+  // The full-size target comes first, then the bordered input.
+  const struct {
+    int size;
+    const char* logged;
+  } cases[] = {{3, "qvMakeBorder3D_Neon err: 290"}, {4, "pfSrc: "}};
+  for (const auto& [size, logged] : cases) {
+    const Problem problem(size, 1, 1, 1);
+    const LogCapture log;
+    PMem_FailAfter(1);
+    EXPECT_EQ(problem.run(), 531) << size;
+    EXPECT_FALSE(PMem_IsFailurePending());
+    EXPECT_EQ(log.count(logged), 1) << size;
+    EXPECT_EQ(log.count("qvMakeBorder3D_Neon err"), size == 3 ? 1 : 0) << size;
+  }
+}
+
 TEST(DeconvolutionKernels, RefusalsWriteNothing) {
   const LogCapture quiet;
   void (*const faults[])(QvrtDeconvLayer&) = {
