@@ -137,7 +137,7 @@ BodyList DetectBodies(VozirevSession& session, const PlaneImage& main) {
   return {found.rects.data(), found.scores.data(), found.count};
 }
 
-int32_t ZEPH_MaxFaceArea(const FaceList& faces) {
+int32_t ZEPH_MaxFaceArea(const FaceBoxList& faces) {
   int64_t largest = faces.empty() ? kAreaWithoutFace : 0;
   for (const Rect& face : faces.boxes()) largest = std::max(largest, int64_t{Rect_Width(face)} * Rect_Height(face));
   return SaturateCast<int32_t>(largest);
@@ -152,7 +152,7 @@ Result ZEPH_FaceAreaThreshold(int32_t& threshold, Size image) {
   return knownWidth ? POK : PERR_INVALID_ARG;
 }
 
-bool HasOnlySmallFaces(const FaceList& faces, Size image) {
+bool HasOnlySmallFaces(const FaceBoxList& faces, Size image) {
   const int32_t area = ZEPH_MaxFaceArea(faces);
   LogLevel2("i32MaxFaceArea = %d, nRet = %ld", area, Result{POK});
   int32_t threshold = 0;
@@ -191,7 +191,7 @@ Result VLM_ZEPH_CalcDisparityData_Inter(VozirevSession& session, const PlaneImag
   ZEPH_SetCaptureFlags(session);
   DropFacesOutside(metadata, size);
   DisparityParam param = DescribeCapture(metadata);
-  const FaceList callerFaces = param.faceParam;
+  const FaceBoxList callerFaces = param.faceParam;
   DoFaceDetection(session, main, param);
   if (param.faceParam.empty()) param.faceParam = callerFaces;
   ZEPH_HandOverDepthCamera(session, session.hEnhancer.get());

@@ -8,7 +8,7 @@ namespace {
 
 constexpr double kMaxSmallFaceShare = 0.18;  // of the map's longer side
 
-bool HasOnlySmallFaces(const FaceList& faces, int longerSide) {
+bool HasOnlySmallFaces(const FaceBoxList& faces, int longerSide) {
   return !faces.empty() && std::ranges::none_of(faces.boxes(), [&](const Rect& face) {
     const int64_t extent = std::max(int64_t{face.right} - face.left, int64_t{face.bottom} - face.top);
     return static_cast<double>(extent) / longerSide > kMaxSmallFaceShare;
@@ -21,7 +21,7 @@ ZEPH_VECTORISED void RaiseZeros(int32_t* row, int width) {
 
 }  // namespace
 
-void DispRefine_AttenuateCorners(View<int32_t> confidence, const FaceList& faces, bool onlyForSmallFaces) {
+void DispRefine_AttenuateCorners(View<int32_t> confidence, const FaceBoxList& faces, bool onlyForSmallFaces) {
   const int width = confidence.width, height = confidence.height, longerSide = std::max(width, height);
   if (confidence.empty() || (onlyForSmallFaces && !HasOnlySmallFaces(faces, longerSide))) return;
 

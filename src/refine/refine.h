@@ -35,7 +35,7 @@ struct RefineScene {
   ConstView<Pixel3> bgr;                 ///< read only by DispRefine_BuildSubjectMask
   ConstView<uint8_t> portraitMask;       ///< 255 is the person; may be empty when there is no face
   ConstView<uint8_t> savedPortraitMask;  ///< the same before its refinement; may be empty
-  FaceList faces;
+  FaceBoxList faces;
   HandList hands;
   BodyList bodies;
   int32_t degree = 0;  ///< by which the picture was turned for processing
@@ -96,7 +96,7 @@ Result DispRefine_HandDepthFill(TaskPool* pool, const RefineMaps& maps, ConstVie
 
 /// Fades the confidence out beyond the circle whose diameter is the longer side. With `onlyForSmallFaces` (the second
 /// anti-corner word) it does so only when there are faces and none of them is large.
-void DispRefine_AttenuateCorners(View<int32_t> confidence, const FaceList& faces, bool onlyForSmallFaces);
+void DispRefine_AttenuateCorners(View<int32_t> confidence, const FaceBoxList& faces, bool onlyForSmallFaces);
 
 /// Raises every 0 to 1, which the grid solve relies on.
 void DispRefine_FixZeroWeights(View<int32_t> confidence);

@@ -16,7 +16,7 @@ TEST(Windows, FollowTheFaceWhenItIsTurnedTheRightWay) {
     EXPECT_EQ(ExpandFaceRect(face, code, {0.25f, 0.5f, 0.75f, 1}, 3, {400, 300}).box, expanded[code - 1]) << code;
   }
   const int32_t upright = 1;
-  const FaceList faces{&face, &upright, 1};
+  const FaceBoxList faces{&face, &upright, 1};
   EXPECT_EQ(DispRefine_FaceWindow({400, 300}, faces), (Rect{70, 75, 170, 124}));
   EXPECT_EQ(DispRefine_FaceWindowWide({180, 150}, faces), (Rect{56, 69, 179, 124}));
   EXPECT_EQ(DispRefine_FaceWindow({300, 400}, faces), (Rect{60, 100, 240, 300}));

@@ -10,7 +10,7 @@ namespace {
 constexpr const char* kSource = "HandDetection_Imp";
 constexpr uint64_t kEveryClassByName = 0xFFFFFFFE;
 
-int32_t AngleOf(const FaceList& faces) {
+int32_t AngleOf(const FaceBoxList& faces) {
   const int32_t code = faces.empty() ? 0 : faces.values[0];
   return code == 2 ? 90 : code == 3 ? 270 : code == 4 ? 180 : 0;
 }

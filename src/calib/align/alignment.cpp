@@ -46,6 +46,7 @@ void ProjectSample(const Alignment& job, Point from, const Rect& footprint) {
   const VsdaParams& params = job.handle.params;
   const auto sample = std::bit_cast<uint16_t>(job.samples.at(from.x, from.y));
   const int measured = DepthSample_Distance(sample);
+  // A sample without depth would land where the depth camera's own centre shows, and as the nearest keep that pixel.
   if (measured == 0 || measured < params.minDepth || measured > params.maxDepth) return;
 
   const auto [landing, exactDistance] =

@@ -37,7 +37,7 @@ void SortByArea(Rect* rects, int32_t* values, int count) {
 }
 
 /// The list is cut before it is sorted.
-void LoadDetectedFaces(EngineContext& engine, const FaceList& faces, float scale) {
+void LoadDetectedFaces(EngineContext& engine, const FaceBoxList& faces, float scale) {
   engine.i32FaceNum = Clamp(faces.count, 0, kMaxFaces);
   for (int i = 0; i < engine.i32FaceNum; ++i) {
     const int32_t code = faces.values[i];
@@ -108,7 +108,7 @@ void RotateFaceBodyRects(EngineContext& engine, int degree) {
   }
 }
 
-std::array<int, kMaxBodies> Detections_LinkBodiesToFaces(const FaceList& faces, const BodyList& bodies) {
+std::array<int, kMaxBodies> Detections_LinkBodiesToFaces(const FaceBoxList& faces, const BodyList& bodies) {
   std::array<int, kMaxBodies> faceOfBody;
   faceOfBody.fill(kNoFace);
   for (int face = 0; face < faces.count; ++face) {

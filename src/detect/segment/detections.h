@@ -10,7 +10,7 @@ namespace zeph {
 
 /// Views of the engine's arrays.
 struct DetectionLists {
-  FaceList faces;
+  FaceBoxList faces;
   HandList hands;
   BodyList bodies;
 };
@@ -27,7 +27,7 @@ void RotateFaceBodyRects(EngineContext& engine, int degree);
 inline constexpr int kNoFace = -1;
 
 /// For each body, the last of the faces that it covers best and by more than four fifths.
-std::array<int, kMaxBodies> Detections_LinkBodiesToFaces(const FaceList& faces, const BodyList& bodies);
+std::array<int, kMaxBodies> Detections_LinkBodiesToFaces(const FaceBoxList& faces, const BodyList& bodies);
 
 /// The common area as a share of the smaller box; 0 without one.
 float Detection_Overlap(const Rect& a, const Rect& b);

@@ -47,7 +47,7 @@ Result DoICFTask(TaskPool* pool, const GuideSources& sources, Owned<GuideGrid>& 
   return grid ? POK : PERR_NO_MEMORY;
 }
 
-Result BlendGuideWithSegMask(View<uint8_t> guide, ConstView<uint8_t> mask, const FaceList& faces) {
+Result BlendGuideWithSegMask(View<uint8_t> guide, ConstView<uint8_t> mask, const FaceBoxList& faces) {
   if (faces.count != 1) {
     const auto everywhere = [](int luma, int person) { return Blend(luma, person); };
     Pointwise_Apply(nullptr, guide.size(), guide, everywhere, guide, mask);

@@ -11,7 +11,7 @@ struct GuideSources {
   ConstView<uint8_t> luma;
   ConstView<Pixel2> chroma;
   ConstView<uint8_t> portraitMask;  ///< may be empty
-  FaceList faces;
+  FaceBoxList faces;
 };
 
 /// Brightens the luma, blends the mask in and builds the grid. PERR_INVALID_ARG without a pool, PERR_NO_MEMORY; `grid`
@@ -20,6 +20,6 @@ Result DoICFTask(TaskPool* pool, const GuideSources& sources, Owned<GuideGrid>& 
 
 /// Halves the guide and adds half the mask, so that the person's outline becomes an edge. The head of a single face
 /// counts as background. PERR_NO_MEMORY.
-Result BlendGuideWithSegMask(View<uint8_t> guide, ConstView<uint8_t> mask, const FaceList& faces);
+Result BlendGuideWithSegMask(View<uint8_t> guide, ConstView<uint8_t> mask, const FaceBoxList& faces);
 
 }  // namespace zeph

@@ -19,15 +19,15 @@ struct BoxList {
   std::span<const Rect> boxes() const { return {rects, empty() ? 0 : static_cast<size_t>(count)}; }
 };
 
-using FaceList = BoxList<int32_t>;  ///< with orientation codes
-using HandList = BoxList<int32_t>;  ///< with the detector's values
-using BodyList = BoxList<float>;    ///< with scores
+using FaceBoxList = BoxList<int32_t>;  ///< with orientation codes
+using HandList = BoxList<int32_t>;     ///< with the detector's values
+using BodyList = BoxList<float>;       ///< with scores
 
 /// What a disparity driver is told about a capture. Rectangles are in main-image pixels.
 struct DisparityParam {
   int32_t lImgDegre = 0;  ///< the baseline's direction
   float fFov = 0;         ///< degrees across the longer side
-  FaceList faceParam;
+  FaceBoxList faceParam;
   HandList handParam;
   BodyList bodyParam;
 };

@@ -34,7 +34,7 @@ Rect CentralWindow(Size map, const WindowShape& shape) {
       map);
 }
 
-Rect AroundFace(Size map, const FaceList& faces, const WindowShape& shape) {
+Rect AroundFace(Size map, const FaceBoxList& faces, const WindowShape& shape) {
   return Rect_Clip(ExpandFaceRect(faces.rects[0], faces.values[0], shape.aroundFace, kFaceBorder, map).bordered, map);
 }
 
@@ -43,7 +43,7 @@ bool RunsAlongShorterSide(int32_t orientation, Size map) {
   return (orientation == 2 || orientation == 3) && map.width < map.height;
 }
 
-Rect SubjectWindow(Size map, const FaceList& faces, const WindowShape& shape) {
+Rect SubjectWindow(Size map, const FaceBoxList& faces, const WindowShape& shape) {
   if (faces.count > 1) return {};
   if (faces.count == 1 && RunsAlongShorterSide(faces.values[0], map)) return AroundFace(map, faces, shape);
   return CentralWindow(map, shape);
@@ -51,11 +51,11 @@ Rect SubjectWindow(Size map, const FaceList& faces, const WindowShape& shape) {
 
 }  // namespace
 
-Rect DispRefine_FaceWindow(Size map, const FaceList& faces) { return SubjectWindow(map, faces, kUsual); }
+Rect DispRefine_FaceWindow(Size map, const FaceBoxList& faces) { return SubjectWindow(map, faces, kUsual); }
 
-Rect DispRefine_FaceWindowWide(Size map, const FaceList& faces) { return SubjectWindow(map, faces, kWide); }
+Rect DispRefine_FaceWindowWide(Size map, const FaceBoxList& faces) { return SubjectWindow(map, faces, kWide); }
 
-Rect DispRefine_DepthCamWindow(Size map, const FaceList& faces) {
+Rect DispRefine_DepthCamWindow(Size map, const FaceBoxList& faces) {
   if (faces.count > 1) return {};
   if (faces.count == 1) return AroundFace(map, faces, kUsual);
   const Rect central = CentralWindow(map, kUsual);

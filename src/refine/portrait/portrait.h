@@ -21,7 +21,7 @@ struct FaceDepths {
   bool agree;   ///< there are faces, and all lie within one disparity of the nearest
 };
 
-FaceDepths DispRefine_CheckFaceDepths(ConstView<uint8_t> disparity, const FaceList& faces, int32_t scale);
+FaceDepths DispRefine_CheckFaceDepths(ConstView<uint8_t> disparity, const FaceBoxList& faces, int32_t scale);
 
 /// Whether a colour lies in the band around the skin tones, which widens with the luma.
 bool ChromaClassTable_IsMarked(uint8_t luma, Pixel2 chroma);

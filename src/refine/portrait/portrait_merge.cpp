@@ -105,7 +105,7 @@ bool IsPersonDeepAndSkewed(const RefineMaps& maps, ConstView<uint8_t> person, fl
 
 }  // namespace
 
-FaceDepths DispRefine_CheckFaceDepths(ConstView<uint8_t> disparity, const FaceList& faces, int32_t scale) {
+FaceDepths DispRefine_CheckFaceDepths(ConstView<uint8_t> disparity, const FaceBoxList& faces, int32_t scale) {
   int nearest = 255, farthest = 0;
   for (const Rect& face : faces.boxes()) {
     LevelHistogram histogram = DispRefine_CountLevels(disparity.crop(Rect_Clip(face, disparity.size())));

@@ -84,7 +84,7 @@ Result CountStructures(View<uint8_t> marks, int areaAbove, int& count) {
   });
 }
 
-Result CountAroundFace(const Analysis& analysis, const FaceList& faces, int& count) {
+Result CountAroundFace(const Analysis& analysis, const FaceBoxList& faces, int& count) {
   const Rect rect = DispRefine_FaceWindow(analysis.maps.disparity.size(), faces);
   if (Rect_IsEmpty(rect)) return POK;
   Plane<uint8_t> window, marks, closed;

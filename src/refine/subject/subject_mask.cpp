@@ -146,7 +146,7 @@ Result FindThinNearParts(TaskPool* pool, const RefineMaps& maps, int subjectBelo
   });
 }
 
-Result CorrectThinParts(TaskPool* pool, const RefineMaps& whole, const FaceList& faces, int subjectBelow,
+Result CorrectThinParts(TaskPool* pool, const RefineMaps& whole, const FaceBoxList& faces, int subjectBelow,
                         int nearBelow) {
   const Rect window = DispRefine_FaceWindowWide(whole.disparity.size(), faces);
   if (Rect_IsEmpty(window)) return POK;

@@ -36,7 +36,7 @@ struct DepthCamInput {
   ConstView<uint8_t> prior;  ///< the implied disparity, counted from the search minimum; 0 without depth
   ConstView<uint8_t> ir;     ///< 255 is saturated
   DepthConversion conversion;
-  FaceList faces;                                    ///< in pixels of the matched image
+  FaceBoxList faces;                                 ///< in pixels of the matched image
   const DepthCamCalibration* calibration = nullptr;  ///< without one, shadows are not looked for
   Size frameSize;                                    ///< of the camera's main image, to which the calibration refers
 };

@@ -83,7 +83,7 @@ Rect FaceWithBody(const Rect& face, int32_t orientation, Size image) {
   }
 }
 
-void Stereo_PaintFaceBodyMask(const FaceList& faces, View<uint8_t> mask) {
+void Stereo_PaintFaceBodyMask(const FaceBoxList& faces, View<uint8_t> mask) {
   for (int i = 0; i < faces.count; ++i)
     View_Fill(mask.crop(FaceWithBody(faces.rects[i], faces.values[i], mask.size())), 255);
 }

@@ -13,13 +13,19 @@ View<uint16_t> Samples(const cv::Mat& mat) {
   return PackedView(reinterpret_cast<uint16_t*>(mat.data), mat.cols, mat.rows);
 }
 
-TEST(DepthAlignment, ABoxBeforeAWallLandsWhereTheColourCameraSeesIt) {
+/// Parallel cameras without distortion, the colour camera twice as sharp, shifted by `translation`.
+VsdaCalibration IdealPair(std::array<double, 3> translation) {
   VsdaCalibration calibration{1};
   std::ranges::copy(std::array{300., 300., 160., 120., 0., 0., 0., 0., 320., 240.}, &calibration[kVsdaDepthCamera]);
   std::ranges::copy(std::array{600., 600., 640., 480., 0., 0., 0., 0., 1280., 960.}, &calibration[kVsdaColorCamera]);
   for (const int diagonal : {0, 4, 8}) calibration[kVsdaRotation + diagonal] = 1;
-  calibration[kVsdaTranslation] = 20;
+  std::ranges::copy(translation, &calibration[kVsdaTranslation]);
   calibration[kVsdaMaxDepth] = 6000;
+  return calibration;
+}
+
+TEST(DepthAlignment, ABoxBeforeAWallLandsWhereTheColourCameraSeesIt) {
+  VsdaCalibration calibration = IdealPair({20, 0, 0});
   Owned<VsdaHandle> handle;
   ASSERT_EQ(VSDA_Initialize(nullptr, kWorking, &calibration, handle), POK);
 
@@ -37,6 +43,22 @@ TEST(DepthAlignment, ABoxBeforeAWallLandsWhereTheColourCameraSeesIt) {
   EXPECT_EQ(aligned.at<uint16_t>(150, 200), 3000);
   EXPECT_EQ(aligned.at<uint16_t>(20, 20), 0);
   EXPECT_EQ(VSDA_Alignment(&input, *handle, input), VSDA_ERR_SIZE);
+}
+
+// Without depth a sample would land where the depth camera's centre shows, here at (350, 240), and hold that pixel
+// against the wall behind it.
+TEST(DepthAlignment, ASampleWithoutDepthIsNotProjected) {
+  VsdaCalibration calibration = IdealPair({1, 0, 10});
+  Owned<VsdaHandle> handle;
+  ASSERT_EQ(VSDA_Initialize(nullptr, kWorking, &calibration, handle), POK);
+
+  constexpr uint16_t kFlagsWithoutDepth = 0xE000;
+  cv::Mat depth(kDepthSize.height, kDepthSize.width, CV_16U, 3000.0), aligned(kWorking.height, kWorking.width, CV_16U);
+  depth.at<uint16_t>(120, 160) = kFlagsWithoutDepth;
+  const VsdaPlane16 input = Samples(depth);
+  ASSERT_EQ(VSDA_Alignment(&input, *handle, Samples(aligned)), POK);
+  EXPECT_EQ(cv::countNonZero(aligned == kFlagsWithoutDepth), 0);
+  EXPECT_EQ(aligned.at<uint16_t>(240, 350), 3000);
 }
 
 TEST(EdgeMatching, RecoversAKnownShift) {

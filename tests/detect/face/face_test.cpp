@@ -91,7 +91,7 @@ TEST(FaceClassifier, TheTableRootIsCloseFromBelow) {
   }
 }
 
-TEST(FaceList, VerificationKeepsAFaceInEveryRotationAndDropsAWall) {
+TEST(FaceBoxList, VerificationKeepsAFaceInEveryRotationAndDropsAWall) {
   VFD_Cascades cascades;
   cascades.verification[0] = *VFD_LoadCascadeA(nullptr, VFD_BuiltInModels().verification[0]);
   const cv::Mat upright(200, 200, CV_8U, 60.0), skin(100, 100, CV_8U);
@@ -111,7 +111,7 @@ TEST(FaceList, VerificationKeepsAFaceInEveryRotationAndDropsAWall) {
   }
 }
 
-TEST(FaceList, ClustersCorrectUnverifiedFacesAndFillTheRoomByConfidence) {
+TEST(FaceBoxList, ClustersCorrectUnverifiedFacesAndFillTheRoomByConfidence) {
   VFD_Seq windows{{7, 17, 10, 10, 40}, {9, 16, 13, 12, 44}, {5, 16, 100, 10, 40}, {8, 32, 11, 11, 40}}, clusters;
   VFD_GroupCandidates(windows, 1, clusters);
   ASSERT_EQ(clusters.size(), 1u);
