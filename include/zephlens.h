@@ -154,7 +154,8 @@ ZEPH_API const VersionInfo* VLM_ZEPH_GetVersion(void);
  *  engine's stage lines and the decoded calibration are logged at every level. */
 ZEPH_API ZephResult VLM_ZEPH_SetLogLevel(int32_t level);
 
-/** Chooses the built-in distortion of camera mode 2: 36 (the default) or 37. Call it before VLM_ZEPH_SetCaliData. */
+/** Chooses the built-in distortion of camera mode 2: 36 (the default) or 37; other ids have none. Call it before
+ *  VLM_ZEPH_SetCaliData. */
 ZEPH_API ZephResult VLM_ZEPH_SetProjectId(ZephHandle handle, int32_t id);
 
 /** The default project id, 36, whatever any handle was told. */
@@ -272,8 +273,8 @@ ZEPH_API ZephResult VLM_ZEPH_CalcDisparityData(ZephHandle handle, const PlaneIma
 ZEPH_API ZephResult VLM_ZEPH_CalcMultiDisparityData(ZephHandle handle, const PlaneImage* mainImage,
                                                     const AuxImageList* auxImages, const FaceInfo* faces);
 
-/** The result of the last depth computation. The handle owns its pixels and its blob, which stay valid until the next
- *  call of this function or VLM_ZEPH_Uninit. */
+/** The result of the last depth computation; before the first one, an empty map. The handle owns its pixels and its
+ *  blob, which stay valid until the next call of this function or VLM_ZEPH_Uninit. */
 ZEPH_API ZephResult VLM_ZEPH_GetDisparityData(ZephHandle handle, DisparityData* data);
 
 /** Non-zero (the default) has depth computations keep the portrait segmentation. */
@@ -337,7 +338,8 @@ ZEPH_API ZephResult VLM_ZEPH_SetColorSpotable(ZephHandle handle, int64_t enable)
 /** Type 1 selects the render path of the strong modes in every mode. */
 ZEPH_API ZephResult VLM_ZEPH_SetBokehType(ZephHandle handle, int32_t type);
 
-/** The shape of the light spots under ZEPH_EFFECT_ART_BOKEH: GRAY, 71 x 71 or 142 x 142. It is copied. */
+/** The shape of the light spots under ZEPH_EFFECT_ART_BOKEH: GRAY, 71 x 71 or 142 x 142. It is copied; a shape of
+ *  another size is kept, but the spots keep their former shape. */
 ZEPH_API ZephResult VLM_ZEPH_SetArtBokehMask(ZephHandle handle, const PlaneImage* shape);
 
 /** Turns that shape by 0, 1 or 2 quarter turns; any other value means 3. */
