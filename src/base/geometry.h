@@ -1,3 +1,4 @@
+// Points, rectangles, sizes and row ranges in pixels, and the few operations on them that every layer shares.
 #pragma once
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The system's clocks: a monotonic one for durations and time budgets, and the wall clock for time stamps.
 #pragma once
 
 #include <cstdint>

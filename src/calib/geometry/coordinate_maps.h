@@ -1,3 +1,4 @@
+// The rectification maps as the map builders fill them and the resamplers read them.
 #pragma once
 
 #include "base/view.h"

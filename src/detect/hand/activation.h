@@ -1,3 +1,4 @@
+// The activation functions that the hand net's text form names, applied to single values and to arrays.
 #pragma once
 
 #include <span>
