@@ -66,7 +66,11 @@ struct Baseline {
   /// handle must do the job again as before, holding no more blocks than before.
   void expectRecovery(const std::function<JobOutput()>& job, const JobOutput& disturbed, const std::string& run) const {
     EXPECT_TRUE(disturbed.result != POK || disturbed == output) << "a wrong output reported as success when " << run;
-    const JobOutput again = job();
+    JobOutput again;
+    {
+      const Watchdog watchdog("it runs again after " + run);  // a lock that the failure left held shows here
+      again = job();
+    }
     EXPECT_EQ(again.result, POK) << "after " << run;
     EXPECT_TRUE(again == output) << "a different output after " << run;
     EXPECT_EQ(PMem_CountLiveBlocks(), blocksHeld) << "a leak when " << run;
