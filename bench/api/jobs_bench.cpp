@@ -43,12 +43,13 @@ int64_t StatusKilobytes(const std::string& field) {
   return -1;
 }
 
-/// The rise of resident memory during `job`, in megabytes.
+/// The rise of resident memory during `job`, in megabytes. -1 where the kernel's high-water mark cannot be reset: it
+/// would hold the peak of the whole run, the drawing of the captures included.
 template <typename Job>
 double PeakRiseMegabytes(const Job& job) {
   malloc_trim(0);
   const int64_t before = StatusKilobytes("VmRSS");
-  std::ofstream("/proc/self/clear_refs") << "5";
+  if (!(std::ofstream("/proc/self/clear_refs") << "5" << std::flush)) return -1;
   job();
   return static_cast<double>(StatusKilobytes("VmHWM") - before) / 1024;
 }

@@ -51,9 +51,14 @@ class Watchdog {
   std::thread thread_;
 };
 
+/// Readies the handle of a disturbed run, undisturbed: with nothing to do, each run takes the handle as the one before
+/// left it.
+using Prepare = std::function<void()>;
+
 /// A job run without failures, and what every run that follows a disturbed one must match.
 struct Baseline {
-  explicit Baseline(const std::function<JobOutput()>& job) : output(job()), blocksHeld(PMem_CountLiveBlocks()) {
+  Baseline(const std::function<JobOutput()>& job, const Prepare& prepare)
+      : output((prepare(), job())), blocksHeld(PMem_CountLiveBlocks()) {
     EXPECT_EQ(output.result, POK);
   }
 
@@ -61,7 +66,11 @@ struct Baseline {
   /// handle must do the job again as before, holding no more blocks than before.
   void expectRecovery(const std::function<JobOutput()>& job, const JobOutput& disturbed, const std::string& run) const {
     EXPECT_TRUE(disturbed.result != POK || disturbed == output) << "a wrong output reported as success when " << run;
-    const JobOutput again = job();
+    JobOutput again;
+    {
+      const Watchdog watchdog("it runs again after " + run);  // a lock that the failure left held shows here
+      again = job();
+    }
     EXPECT_EQ(again.result, POK) << "after " << run;
     EXPECT_TRUE(again == output) << "a different output after " << run;
     EXPECT_EQ(PMem_CountLiveBlocks(), blocksHeld) << "a leak when " << run;
@@ -73,10 +82,11 @@ struct Baseline {
 
 /// Fails allocation number 0, `stride`, 2 `stride` ... of `job`, until a run makes no more allocations than that.
 /// Returns the number of allocations in a run.
-int64_t FailEveryNthAllocation(const std::function<JobOutput()>& job, int64_t stride) {
-  const Baseline baseline(job);
+int64_t FailEveryNthAllocation(const std::function<JobOutput()>& job, int64_t stride, const Prepare& prepare) {
+  const Baseline baseline(job, prepare);
   for (int64_t successes = 0;; successes += stride) {
     const std::string run = "allocation " + std::to_string(successes) + " fails";
+    prepare();
     PMem_FailAfter(successes);
     JobOutput disturbed;
     {
@@ -138,11 +148,13 @@ void LearnSites(const std::function<JobOutput()>& job) {
 
 /// Runs `job` until each of its sites that is not known yet has failed once, in the order in which they come. Returns
 /// the number of new sites.
-size_t FailEachAllocationSite(const std::function<JobOutput()>& job) {
-  const Baseline baseline(job);
+size_t FailEachAllocationSite(
+    const std::function<JobOutput()>& job, const Prepare& prepare = [] {}) {
+  const Baseline baseline(job, prepare);
   const size_t sitesBefore = knownSites.size();
   for (;;) {
     const std::string run = "site " + std::to_string(knownSites.size()) + " fails";
+    prepare();
     failureArmed = true;
     PMem_SetFailurePolicy(FailANewSite);
     JobOutput disturbed;
@@ -166,10 +178,11 @@ size_t FailEachAllocationSite(const std::function<JobOutput()>& job) {
 
 /// Every site once that has not failed in this test yet, and then every `stride`th allocation, which reaches later
 /// turns of the loops.
-void FailAllocations(const std::string& name, const std::function<JobOutput()>& job, int64_t stride) {
-  testing::Test::RecordProperty(name + " sites", static_cast<int>(FailEachAllocationSite(job)));
+void FailAllocations(
+    const std::string& name, const std::function<JobOutput()>& job, int64_t stride, const Prepare& prepare = [] {}) {
+  testing::Test::RecordProperty(name + " sites", static_cast<int>(FailEachAllocationSite(job, prepare)));
   if (testing::Test::HasFailure()) return;
-  testing::Test::RecordProperty(name + " allocations", static_cast<int>(FailEveryNthAllocation(job, stride)));
+  testing::Test::RecordProperty(name + " allocations", static_cast<int>(FailEveryNthAllocation(job, stride, prepare)));
 }
 
 // A depth job makes some 700 allocations from 160 sites, and one with a face 1300, from 160 sites more; a refocus some
@@ -182,6 +195,31 @@ constexpr int64_t kStrideScale = 1;
 #endif
 constexpr int64_t kDepthStride = 7 * kStrideScale, kFaceStride = 29 * kStrideScale, kRefocusStride = 3 * kStrideScale,
                   kEnhancementStride = kStrideScale;
+
+// Runs on fresh handles repeat Init and, for a refocus, the depth: they fail every site, and a sparser stride.
+constexpr int64_t kFirstJobStride = 23 * kStrideScale;
+
+/// A handle that each disturbed run replaces with a new one, set up by `ready`, so that what a handle makes only at
+/// its first job fails too: the cameras' rectification, the map that a capture keeps from its first refocus, an
+/// effect's engine.
+class FreshHandle {
+ public:
+  explicit FreshHandle(std::function<void(ZephHandle)> ready) : ready_(std::move(ready)) {}
+  FreshHandle(const FreshHandle&) = delete;
+  ~FreshHandle() { VLM_ZEPH_Uninit(&handle_); }
+
+  void renew() {
+    VLM_ZEPH_Uninit(&handle_);
+    ASSERT_EQ(VLM_ZEPH_Init(&handle_, ZEPH_MODE_CAPTURE), POK);
+    ready_(handle_);
+  }
+
+  operator ZephHandle() const { return handle_; }
+
+ private:
+  std::function<void(ZephHandle)> ready_;
+  ZephHandle handle_ = nullptr;
+};
 
 class AllocationFailures : public testing::Test {
  protected:
@@ -217,6 +255,34 @@ TEST_F(AllocationFailures, RefocusWithAndWithoutAnEffect) {
     SCOPED_TRACE(name);
     FailAllocations(
         name, [&] { return jobs.refocus(handle, stored, effect); }, kRefocusStride);
+  }
+}
+
+/// The sites of the jobs on a handle that has done them before are known first, so that the fresh handles fail the
+/// others.
+TEST_F(AllocationFailures, FirstJobsOfAHandle) {
+  const JobOutput stored = jobs.depth(handle);
+  ASSERT_EQ(stored.result, POK);
+  LearnSites([&] { return jobs.depth(handle); });
+  FreshHandle fresh([&](ZephHandle ready) { EXPECT_EQ(jobs.setUpCameras(ready), POK); });
+  FailAllocations(
+      "first depth", [&] { return jobs.depth(fresh); }, kFirstJobStride, [&] { fresh.renew(); });
+  if (HasFailure()) return;
+
+  using Effect = std::pair<int32_t, const char*>;
+  for (const auto& [effect, name] : {Effect{ZEPH_EFFECT_NONE, "first refocus"},
+                                     {ZEPH_EFFECT_SPIN, "first spin"},
+                                     {ZEPH_EFFECT_ZOOM, "first zoom"}}) {
+    SCOPED_TRACE(name);
+    jobs.refocus(handle, stored, effect);  // what only this first run makes is for the fresh handles to fail
+    LearnSites([&] { return jobs.refocus(handle, stored, effect); });
+    FreshHandle afterDepth([&](ZephHandle ready) {
+      EXPECT_EQ(jobs.setUpCameras(ready), POK);
+      EXPECT_EQ(jobs.depth(ready).result, POK);
+    });
+    FailAllocations(
+        name, [&] { return jobs.refocus(afterDepth, stored, effect); }, kFirstJobStride, [&] { afterDepth.renew(); });
+    if (HasFailure()) return;
   }
 }
 

@@ -16,12 +16,14 @@ namespace zeph::test {
 namespace {
 
 /// Bytes in live blocks of the C heap, which the platform's memory service, OpenCV, the OpenCL driver and the C++
-/// library all use. The C library counts the blocks that it keeps in its caches of freed ones too.
+/// library all use. The C library counts the blocks that it keeps in its caches of freed ones too. Blocks above its
+/// mapping threshold (128 KB at first) are mapped one by one and counted apart.
 int64_t HeapBytesInUse() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   return static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
 #else
-  return static_cast<int64_t>(mallinfo2().uordblks);
+  const struct mallinfo2 heap = mallinfo2();
+  return static_cast<int64_t>(heap.uordblks + heap.hblkhd);
 #endif
 }
 
@@ -41,6 +43,7 @@ TEST(MemoryGrowth, TwoHundredCapturesOnOneHandle) {
     const JobOutput depth = jobs.depth(handle);
     ASSERT_EQ(depth.result, POK);
     ASSERT_EQ(jobs.refocus(handle, depth).result, POK);
+    ASSERT_EQ(jobs.enhance(handle).result, POK);
   };
   for (int i = 0; i < kWarmUp; ++i) capture();
   const int64_t blocksAfterWarmUp = PMem_CountLiveBlocks();
