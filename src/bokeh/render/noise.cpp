@@ -182,10 +182,11 @@ Result AddGrain(const VozirevContext& ctx, ConstView<uint8_t> source, View<uint8
 
 }  // namespace
 
-void Vozirev_ApplyNoise(const VozirevContext& ctx, ConstView<uint8_t> source, View<uint8_t> dst) {
-  // A picture without texture is still a good picture, so no failure is reported.
-  if (ctx.noise.mode == kRestoreDetail) RestoreDetail(ctx, source, dst);
-  if (ctx.noise.mode == kGrain) CatchAsResult([&] { return AddGrain(ctx, source, dst); });
+Result Vozirev_ApplyNoise(const VozirevContext& ctx, ConstView<uint8_t> source, View<uint8_t> dst) {
+  // Every allocation comes before the first write, so a failure leaves dst untouched.
+  if (ctx.noise.mode == kRestoreDetail) return RestoreDetail(ctx, source, dst);
+  if (ctx.noise.mode == kGrain) return CatchAsResult([&] { return AddGrain(ctx, source, dst); });
+  return POK;
 }
 
 }  // namespace zeph

@@ -132,8 +132,9 @@ bool DestinationIsTwice(const VozirevContext& ctx) {
   return Vozirev_IsTwice(ctx.destination.luma.size(), ctx.workSize());
 }
 
-void AddTexture(const VozirevContext& ctx, const RenderInputs& inputs) {
-  if (DestinationIsTwice(ctx)) Vozirev_ApplyNoise(ctx, inputs.source.luma, ctx.destination.luma);
+Result AddTexture(const VozirevContext& ctx, const RenderInputs& inputs) {
+  if (!DestinationIsTwice(ctx)) return POK;
+  return Vozirev_ApplyNoise(ctx, inputs.source.luma, ctx.destination.luma);
 }
 
 }  // namespace
@@ -148,8 +149,7 @@ Result Vozirev_RenderDoF(VozirevContext& ctx) {
   RETURN_IF_FAILED(Vozirev_FuseSource(ctx, inputs.source, inputs.boundary));
   FollowDepthEdgesAtSubjects(ctx, inputs.boundary);
   if (DestinationIsTwice(ctx)) RETURN_IF_FAILED(CleanOutline(ctx, inputs.boundary, kGatherPathOutlineRadius));
-  AddTexture(ctx, inputs);
-  return POK;
+  return AddTexture(ctx, inputs);
 }
 
 Result Vozirev_RenderDoFDS(VozirevContext& ctx) {
@@ -161,8 +161,7 @@ Result Vozirev_RenderDoFDS(VozirevContext& ctx) {
   RETURN_IF_FAILED(Vozirev_FuseSource(ctx, inputs.source, inputs.boundary));
   if (ctx.i32ShineMode != kShineModeSource) SpareSubjects(ctx, inputs.boundary);
   RETURN_IF_FAILED(CleanOutline(ctx, inputs.boundary, kOutlineRadius));
-  AddTexture(ctx, inputs);
-  return POK;
+  return AddTexture(ctx, inputs);
 }
 
 Result Vozirev_RenderDoFTP(VozirevContext& ctx) {
@@ -175,8 +174,7 @@ Result Vozirev_RenderDoFTP(VozirevContext& ctx) {
   RETURN_IF_FAILED(Vozirev_FuseSourceTP(ctx, inputs.source, inputs.boundary, table));
   SpareSubjects(ctx, inputs.boundary);
   if (!DestinationIsWorkSize(ctx)) RETURN_IF_FAILED(CleanOutline(ctx, inputs.boundary, kOutlineRadius));
-  AddTexture(ctx, inputs);
-  return POK;
+  return AddTexture(ctx, inputs);
 }
 
 }  // namespace zeph

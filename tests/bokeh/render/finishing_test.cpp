@@ -81,5 +81,27 @@ TEST(Texture, GrainIsRepeatableUnbiasedAndFollowsItsSettings) {
   }
 }
 
+TEST(Texture, ALackOfMemoryIsReportedAndLeavesThePictureAsItWas) {
+  NoiseContext ctx({40, 20});
+  View_Fill(ctx.picture.plane(0), 50);
+  ctx.picture.plane(0).at(30, 30) = 54;
+  for (const VozirevNoiseParam noise :
+       {VozirevNoiseParam{.mode = 1}, VozirevNoiseParam{.mode = 2, .grainStrength = 6, .grainFilter = 3}}) {
+    ctx.noise = noise;
+    int failures = 0;
+    for (int successes = 0;; ++successes, ++failures) {
+      View_Fill(ctx.destination.luma, 100);
+      PMem_FailAfter(successes);
+      const Result result = Vozirev_ApplyNoise(ctx, ctx.source.luma, ctx.destination.luma);
+      const bool failed = !PMem_IsFailurePending();
+      PMem_FailAfter(-1);
+      if (!failed) break;
+      EXPECT_EQ(result, PERR_NO_MEMORY) << noise.mode << " " << successes;
+      EXPECT_EQ(cv::countNonZero(AsCvMat(ctx.destination.luma) != 100), 0) << noise.mode << " " << successes;
+    }
+    EXPECT_GE(failures, noise.mode == 1 ? 1 : 4) << noise.mode;
+  }
+}
+
 }  // namespace
 }  // namespace zeph::test
