@@ -1,3 +1,4 @@
+#include "data/hand/models.h"
 #include "detect/hand/hand_net.h"
 
 namespace zeph {
@@ -24,10 +25,6 @@ std::string_view HandNet_BuiltInDescription() {
          "        0.399,0.618, 0.491,0.340";
 }
 
-std::span<const float> HandNet_BuiltInWeights() {
-  // Untrained: every box scores one half, which is below the detector's threshold.
-  static constexpr std::array<float, 157742> kWeights{};
-  return kWeights;
-}
+std::span<const float> HandNet_BuiltInWeights() { return kHandDetectorWeights; }
 
 }  // namespace zeph

@@ -3,6 +3,7 @@
 #include "detect/hand/boxes.h"
 #include "detect/hand/hand_detector.h"
 #include "detect/hand/input.h"
+#include "support/hand_scene.h"
 #include "support/images.h"
 #include "support/platform_hooks.h"
 
@@ -182,6 +183,26 @@ TEST_F(HandDetector, KeepsToItsRoomAndMaskAndRefusesWhatItCannotRead) {
     const ScopeExit release([&] { VHD_Release(&engine); });
     return Create(&engine);
   });
+}
+
+TEST(BuiltInHandDetector, FindsAPhotographedHandAndNoneInItsBackground) {
+  HandDetEngine* engine = nullptr;
+  ASSERT_EQ(VHD_Create(nullptr, 10, &engine), POK);
+  const ScopeExit release([&] { VHD_Release(&engine); });
+  HandDetResult found;
+  const HandScene scene = DrawHandScene({480, 360}, {250, 110}, 170);
+  const TestImage withHand = ToNv21(scene.picture), withoutHand = ToNv21(DrawHandScene({480, 360}, {}, 0).picture);
+  ASSERT_EQ(VHD_Detect(engine, &withHand, 0, 0xFFFFFFFE, nullptr, &found), POK);
+  if (!HAND_DETECTOR_TRAINED) {
+    EXPECT_EQ(found.count, 0);
+    return;
+  }
+  ASSERT_EQ(found.count, 1);
+  const Rect& box = found.rects[0];
+  EXPECT_GT(Overlap({box.left, box.top, box.right + 1 - box.left, box.bottom + 1 - box.top}, scene.box), 0.6);
+
+  ASSERT_EQ(VHD_Detect(engine, &withoutHand, 0, 0xFFFFFFFE, nullptr, &found), POK);
+  EXPECT_EQ(found.count, 0);
 }
 
 }  // namespace

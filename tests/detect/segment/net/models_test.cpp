@@ -6,6 +6,7 @@
 
 #include "detect/segment/seg_net.h"
 #include "model/embed.h"
+#include "support/hand_scene.h"
 #include "support/images.h"
 #include "tflite/reader.h"
 
@@ -145,6 +146,29 @@ TEST(HandMaskNet, RunsUnderAnyIdOfItsSize) {
   EXPECT_EQ(net->modelId, kHandSegModelId);
   cv::Mat1b mask(288, 288);
   EXPECT_EQ(Process(*net, DrawnBust(288), mask), POK);
+}
+
+TEST(HandMaskNet, OutlinesAPhotographedHandInItsBox) {
+  const HandScene scene = DrawHandScene({400, 400}, {110, 90}, 180);
+  const int marginX = scene.box.width / 8, marginY = scene.box.height / 8;  // as the library crops around a hand
+  const cv::Rect crop(scene.box.x - marginX, scene.box.y - marginY, scene.box.width + 2 * marginX,
+                      scene.box.height + 2 * marginY);
+  cv::Mat3b input;
+  cv::Mat1b hand;
+  cv::resize(scene.picture(crop), input, {288, 288}, 0, 0, cv::INTER_LINEAR);
+  cv::resize(scene.hand(crop), hand, {288, 288}, 0, 0, cv::INTER_NEAREST);
+
+  Owned<SegNetCtx> net;
+  ASSERT_EQ(SegNet_Create(nullptr, kHandSegModelId, SegNet_GetModel958Loader(), net), POK);
+  cv::Mat1b mask(288, 288);
+  ASSERT_EQ(Process(*net, input, mask), POK);
+  if (!HAND_MASK_TRAINED) {
+    EXPECT_EQ(cv::countNonZero(mask), 0);
+    return;
+  }
+  const cv::Mat1b found = mask >= 128;
+  const double common = cv::countNonZero(found & hand), either = cv::countNonZero(found | hand);
+  EXPECT_GT(common / either, 0.8);
 }
 
 }  // namespace

@@ -1,0 +1,118 @@
+#!/usr/bin/python3
+"""Measures the library's hand detector on pictures it was not trained on.
+
+    tools/hand_net/measure.py <data folder> build/release/bin/check_hand_detector [WEIGHTS.bin] [--pictures DIR]
+
+Held-out hands pasted on held-out photographs give the share of hands found (at an overlap of 0.5) and the false
+hands among them; photographs without pasted hands give the false hands in real pictures. The detector runs as the
+library runs it, from NV21.
+"""
+import argparse
+import pathlib
+import subprocess
+import sys
+import tempfile
+
+import cv2
+import numpy as np
+
+sys.path.insert(0, str(pathlib.Path(__file__).parent))
+import scenes  # noqa: E402
+
+SCENES = 300
+FOUND_OVERLAP = 0.5
+
+
+def write_nv21(path, bgr):
+    luma, pairs = scenes.to_nv21(bgr[: bgr.shape[0] & ~1, : bgr.shape[1] & ~1])
+    with open(path, "wb") as out:
+        out.write(np.array([luma.shape[1], luma.shape[0]], "<i4").tobytes())
+        out.write(np.maximum(luma, 1).tobytes())
+        out.write(pairs.tobytes())
+
+
+def detect(checker, weights, paths):
+    lines = subprocess.run([checker, weights, *map(str, paths)], check=True, capture_output=True, text=True).stdout
+    found = {}
+    for line in lines.splitlines():
+        name, *values = line.split()
+        found[name] = [tuple(map(float, values[i:i + 5])) for i in range(0, len(values), 5)]
+    return [found.get(str(p), []) for p in paths]
+
+
+def overlap(a, b):
+    width = min(a[2], b[2]) - max(a[0], b[0])
+    height = min(a[3], b[3]) - max(a[1], b[1])
+    if width <= 0 or height <= 0:
+        return 0.0
+    area = lambda box: (box[2] - box[0]) * (box[3] - box[1])
+    return width * height / (area(a) + area(b) - width * height)
+
+
+def real_photographs(data):
+    """Twenty photographs without pasted hands: the measuring set's people, the clean photographs, the left views of
+    the stereo scenes and a held-out background."""
+    paths = sorted(data.glob("people/*/image.jpg")) + sorted(data.glob("photos/*.png")) + sorted(
+        data.glob("stereo/*/left.png"))
+    held_out = [p for i, p in enumerate(sorted((data / "train" / "backgrounds").glob("*.jpg")))
+                if i % scenes.HELD_OUT_EVERY == 2]
+    return (paths + held_out)[:20]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("data", type=pathlib.Path, help="the shared data folder, with train/, people/, photos/")
+    parser.add_argument("checker")
+    parser.add_argument("weights", nargs="?", default="-")
+    parser.add_argument("--pictures", type=pathlib.Path)
+    args = parser.parse_args()
+    train = args.data / "train"
+    maker = scenes.Scenes(scenes.load_hands(train, True),
+                          [p for p in scenes.load_photos(train, True) if p[1] is None],
+                          scenes.load_faces(train, True), seed=1234)
+    with tempfile.TemporaryDirectory() as folder:
+        folder = pathlib.Path(folder)
+        pictures, truths = [], []
+        for index in range(SCENES):
+            picture, boxes = maker.make()
+            pictures.append(picture)
+            truths.append(boxes)
+            write_nv21(folder / f"scene{index}.nv21", picture)
+        found = detect(args.checker, args.weights, [folder / f"scene{i}.nv21" for i in range(SCENES)])
+        hands = sum(len(t) for t in truths)
+        hits = false_hands = 0
+        for index, (truth, hands_found) in enumerate(zip(truths, found)):
+            matched = [any(overlap(t, f[:4]) >= FOUND_OVERLAP for f in hands_found) for t in truth]
+            hits += sum(matched)
+            false_hands += sum(not any(overlap(t, f[:4]) >= FOUND_OVERLAP for t in truth) for f in hands_found)
+            if args.pictures and index < 40:
+                draw(args.pictures / f"scene{index}.jpg", pictures[index], truth, hands_found)
+        print(f"held-out hands found: {hits} of {hands} ({100 * hits / hands:.1f} %); "
+              f"false hands in those {SCENES} scenes: {false_hands}")
+
+        photos = real_photographs(args.data)
+        for index, path in enumerate(photos):
+            write_nv21(folder / f"photo{index}.nv21", cv2.imread(str(path)))
+        found = detect(args.checker, args.weights, [folder / f"photo{i}.nv21" for i in range(len(photos))])
+        print(f"false hands in {len(photos)} real photographs: {sum(map(len, found))}")
+        for path, hands_found in zip(photos, found):
+            if hands_found:
+                print(f"  {path.relative_to(args.data)}: {len(hands_found)}")
+            if args.pictures:
+                draw(args.pictures / f"photo{len(str(path))}_{path.parent.name}_{path.stem}.jpg", cv2.imread(str(path)), [], hands_found)
+
+
+def draw(path, picture, truth, found):
+    path.parent.mkdir(parents=True, exist_ok=True)
+    image = picture.copy()
+    for box in truth:
+        cv2.rectangle(image, tuple(map(int, box[:2])), tuple(map(int, box[2:4])), (0, 255, 0), 2)
+    for box in found:
+        cv2.rectangle(image, tuple(map(int, box[:2])), tuple(map(int, box[2:4])), (0, 0, 255), 2)
+        cv2.putText(image, f"{box[4]:.2f}", (int(box[0]), int(box[1]) + 14), cv2.FONT_HERSHEY_SIMPLEX, 0.5,
+                    (0, 0, 255), 1)
+    cv2.imwrite(str(path), image)
+
+
+if __name__ == "__main__":
+    main()
