@@ -1,14 +1,32 @@
 #include "support/hand_scene.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-#include <stdexcept>
 
 namespace zeph::test {
 
 cv::Mat4b OpenHand() {
-  cv::Mat4b hand = cv::imread(SUPPORT_FOLDER "/open_hand.png", cv::IMREAD_UNCHANGED);
-  if (hand.empty()) throw std::runtime_error("cannot read " SUPPORT_FOLDER "/open_hand.png");
+  // Fingers up: a palm, four fingers fanned a little, and a thumb to the left.
+  cv::Mat1b shape(100, 100, uint8_t{0});
+  const auto capsule = [&](cv::Point from, cv::Point to, int width) {
+    cv::line(shape, from, to, 255, width, cv::LINE_AA);
+  };
+  cv::ellipse(shape, {50, 64}, {21, 25}, 0, 0, 360, 255, cv::FILLED, cv::LINE_AA);
+  capsule({36, 52}, {30, 16}, 10);
+  capsule({46, 48}, {45, 8}, 11);
+  capsule({56, 48}, {59, 10}, 11);
+  capsule({65, 54}, {72, 22}, 9);
+  capsule({34, 72}, {14, 50}, 11);
+  cv::Mat1b blurred;
+  cv::GaussianBlur(shape, blurred, {3, 3}, 0);
+  cv::Mat4b hand(100, 100);
+  cv::RNG noise(11);
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      const double light = 0.85 + 0.15 * (100 - y) / 100.0 + noise.gaussian(0.02);
+      hand(y, x) = cv::Vec4b(cv::saturate_cast<uint8_t>(118 * light), cv::saturate_cast<uint8_t>(148 * light),
+                             cv::saturate_cast<uint8_t>(205 * light), blurred(y, x));
+    }
+  }
   return hand;
 }
 

@@ -1,4 +1,4 @@
-// A photographed hand, pasted on a drawn background: what the hand detector and the hand segmentation net must find.
+// A drawn hand on a drawn background: what the hand detector and the hand segmentation net must find.
 #pragma once
 
 #include <opencv2/core.hpp>
@@ -13,7 +13,7 @@ struct HandScene {
   cv::Rect box;    ///< around the hand
 };
 
-/// An open hand before a plain wall, 100 x 100, with an alpha plane that is 255 on the hand (see NOTICE).
+/// An open hand, 100 x 100, with an alpha plane that is 255 on the hand.
 cv::Mat4b OpenHand();
 
 /// A grey-green background of gentle gradients and noise, of the given size, with the hand `side` pixels square at

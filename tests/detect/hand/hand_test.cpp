@@ -185,7 +185,7 @@ TEST_F(HandDetector, KeepsToItsRoomAndMaskAndRefusesWhatItCannotRead) {
   });
 }
 
-TEST(BuiltInHandDetector, FindsAPhotographedHandAndNoneInItsBackground) {
+TEST(BuiltInHandDetector, FindsADrawnHandAndNoneInItsBackground) {
   HandDetEngine* engine = nullptr;
   ASSERT_EQ(VHD_Create(nullptr, 10, &engine), POK);
   const ScopeExit release([&] { VHD_Release(&engine); });

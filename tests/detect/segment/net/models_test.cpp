@@ -148,7 +148,7 @@ TEST(HandMaskNet, RunsUnderAnyIdOfItsSize) {
   EXPECT_EQ(Process(*net, DrawnBust(288), mask), POK);
 }
 
-TEST(HandMaskNet, OutlinesAPhotographedHandInItsBox) {
+TEST(HandMaskNet, OutlinesADrawnHandInItsBox) {
   const HandScene scene = DrawHandScene({400, 400}, {110, 90}, 180);
   const int marginX = scene.box.width / 8, marginY = scene.box.height / 8;  // as the library crops around a hand
   const cv::Rect crop(scene.box.x - marginX, scene.box.y - marginY, scene.box.width + 2 * marginX,
