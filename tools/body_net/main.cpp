@@ -1,6 +1,5 @@
 // Builds the body net of BODY_NET_SIDE pixels: the portrait net's encoder under the head that train.py trains.
 #include <cmath>
-#include <cstring>
 
 #include "data/body/models.h"
 #include "model/embed.h"
@@ -18,9 +17,9 @@ constexpr float kNeverLogit = -20;
 /// Appends the head's layers, which take their weights from the file in order.
 class HeadBuilder {
  public:
-  HeadBuilder(Graph& graph, std::span<const uint8_t> weights) : graph_(graph), unread_(weights) {}
+  HeadBuilder(Graph& graph, std::span<const uint8_t> weights) : graph_(graph), weights_(weights, "head") {}
 
-  bool usedAllWeights() const { return unread_.empty(); }
+  void requireAllWeightsUsed() const { weights_.requireAllTaken(); }
 
   TensorId pointwise(TensorId in) {
     return graph_.add(Relu{}, graph_.add(filled({.outChannels = kHeadWidth}, in), in));
@@ -46,22 +45,14 @@ class HeadBuilder {
 
  private:
   Conv filled(Conv conv, TensorId in) {
-    conv.weights = take(conv.outChannels * graph_.shape(in).channels / conv.groups * conv.kernel.y * conv.kernel.x);
-    conv.bias = take(conv.outChannels);
+    conv.weights =
+        weights_.take(conv.outChannels * graph_.shape(in).channels / conv.groups * conv.kernel.y * conv.kernel.x);
+    conv.bias = weights_.take(conv.outChannels);
     return conv;
   }
 
-  Floats take(size_t count) {
-    const size_t bytes = count * sizeof(float);
-    Require(bytes <= unread_.size(), "the head has too few weights");
-    Floats values(count);
-    std::memcpy(values.data(), unread_.data(), bytes);
-    unread_ = unread_.subspan(bytes);
-    return values;
-  }
-
   Graph& graph_;
-  std::span<const uint8_t> unread_;
+  WeightReader weights_;
 };
 
 Graph BuildBodyNet(const BodyNetInterface& net, const tflite::Net& source, std::span<const uint8_t> weights) {
@@ -75,7 +66,7 @@ Graph BuildBodyNet(const BodyNetInterface& net, const tflite::Net& source, std::
   const TensorId coarse = head.block(head.block(head.block(head.block(fine, 2))));
   head.output(net.heads[0], coarse);
   head.output(net.heads[1], head.block(graph.add(Sum{}, {fine, graph.add(UpSample{}, coarse)})));
-  Require(head.usedAllWeights(), "the head has too many weights");
+  head.requireAllWeightsUsed();
   return graph;
 }
 

@@ -1,6 +1,5 @@
 // Writes the hand segmentation net from the weights that train.py wrote (little-endian floats, in the order of the
 // layers below). Untrained, it scores every pixel alike, so that its masks are empty.
-#include <cstring>
 
 #include "data/segment/models.h"
 #include "model/embed.h"
@@ -18,25 +17,6 @@ struct Layer {
 constexpr Layer kEncoder[] = {{16, 3, 2}, {32, 3, 2}, {64, 3, 2}, {64, 3, 2}, {64, 3, 1}};
 constexpr Layer kDecoder[] = {{32, 3, 1}, {24, 3, 1}, {16, 1, 1}};  // each on the doubled input beside an encoder's
 constexpr int kSkips[] = {2, 1, 0};                                 // output of the same size
-
-class WeightReader {
- public:
-  explicit WeightReader(std::span<const uint8_t> bytes) : unread_(bytes) {}
-
-  bool done() const { return unread_.empty(); }
-
-  Floats take(size_t count) {
-    const size_t bytes = count * sizeof(float);
-    Require(bytes <= unread_.size(), "the hand mask net has too few weights");
-    Floats values(count);
-    std::memcpy(values.data(), unread_.data(), bytes);
-    unread_ = unread_.subspan(bytes);
-    return values;
-  }
-
- private:
-  std::span<const uint8_t> unread_;
-};
 
 TensorId Convolve(Graph& graph, WeightReader& weights, const Layer& layer, TensorId in) {
   const int inChannels = graph.shape(in).channels;
@@ -57,7 +37,7 @@ Graph BuildHandMaskNet(std::span<const uint8_t> bytes, bool trained) {
     graph.output(outputName, graph.add(Conv{.outChannels = 2, .weights = Floats(2 * 3), .bias = {1, 0}}, image));
     return graph;
   }
-  WeightReader weights(bytes);
+  WeightReader weights(bytes, "hand mask net");
   std::vector<TensorId> features;
   TensorId x = image;
   for (const Layer& layer : kEncoder) features.push_back(x = Convolve(graph, weights, layer, x));
@@ -69,7 +49,7 @@ Graph BuildHandMaskNet(std::span<const uint8_t> bytes, bool trained) {
   scores.weights = weights.take(size_t{2} * graph.shape(x).channels * 2 * 2);
   scores.bias = weights.take(2);
   graph.output(outputName, graph.add(std::move(scores), x));
-  Require(weights.done(), "the hand mask net has too many weights");
+  weights.requireAllTaken();
   return graph;
 }
 

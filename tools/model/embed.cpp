@@ -1,5 +1,6 @@
 #include "model/embed.h"
 
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -26,6 +27,19 @@ void WriteModelSource(const Model& model, const std::string& name, const std::st
   WriteArray(out, "alignas(16) static constexpr uint8_t kParam", model.param, "");
   out << "constinit const QvrtEmbeddedModel " << name << "{kProto, kParam};\n\n}  // namespace zeph\n";
   if (!out.flush()) throw std::runtime_error("cannot write " + path);
+}
+
+Floats WeightReader::take(size_t count) {
+  const size_t bytes = count * sizeof(float);
+  Require(bytes <= unread_.size(), ("the " + model_ + " has too few weights").c_str());
+  Floats values(count);
+  std::memcpy(values.data(), unread_.data(), bytes);
+  unread_ = unread_.subspan(bytes);
+  return values;
+}
+
+void WeightReader::requireAllTaken() const {
+  Require(unread_.empty(), ("the " + model_ + " has too many weights").c_str());
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,22 @@ void WriteModelSource(const Model& model, const std::string& name, const std::st
 
 /// The whole file. Throws if it cannot be read.
 std::vector<uint8_t> ReadFile(const std::string& path);
+
+/// Hands out the floats of a weight file in order. `model` names it in the messages.
+class WeightReader {
+ public:
+  WeightReader(std::span<const uint8_t> bytes, std::string model) : unread_(bytes), model_(std::move(model)) {}
+
+  /// The next `count` floats. Throws if there are fewer.
+  Floats take(size_t count);
+
+  /// Throws if any weight is left.
+  void requireAllTaken() const;
+
+ private:
+  std::span<const uint8_t> unread_;
+  std::string model_;
+};
 
 /// A tool's main function: calls `body` with one argument for each of `parameters`, and reports what it throws.
 int RunTool(int argc, char** argv, const std::vector<std::string>& parameters,
