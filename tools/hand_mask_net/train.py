@@ -9,7 +9,6 @@ scores, the background's first. The output holds its weights as little-endian fl
 in the order that tools/hand_mask_net/main.cpp reads them. See docs/models.md.
 """
 import argparse
-import multiprocessing
 import pathlib
 import sys
 import time
@@ -54,9 +53,8 @@ class HandMaskNet(nn.Module):
     def folded_weights(self):
         values = []
         for block in list(self.encoder) + list(self.decoder) + [self.fine]:
-            conv, norm = block[0], block[1]
-            factor = norm.weight / torch.sqrt(norm.running_var + norm.eps)
-            values += [(conv.weight * factor[:, None, None, None]).flatten(), norm.bias - norm.running_mean * factor]
+            weight, bias = scenes.fold_batch_norm(block[0], block[1])
+            values += [weight.flatten(), bias]
         # The engine's transposed convolution holds its filters by output channel first.
         values += [self.out.weight.permute(1, 0, 2, 3).flatten(), self.out.bias]
         return torch.cat([v.detach().flatten() for v in values]).numpy().astype("<f4")
@@ -87,8 +85,7 @@ def library_crop(picture, box, rng):
 def make_batch(task):
     folder, seed, count, held_out = task
     cv2.setNumThreads(1)
-    maker = scenes.Scenes(scenes.load_hands(folder, held_out), scenes.load_photos(folder, held_out),
-                          scenes.load_faces(folder, held_out), seed)
+    maker = scenes.scene_maker(folder, held_out, seed)
     rng = np.random.default_rng(seed + 1)
     images, masks = [], []
     while len(images) < count:
@@ -105,10 +102,7 @@ def make_batch(task):
 
 
 def make_crops(folder, count, seed, held_out=False, processes=4):
-    chunk = 200
-    tasks = [(folder, seed * 100000 + i, min(chunk, count - i * chunk), held_out) for i in range((count + chunk - 1) // chunk)]
-    with multiprocessing.Pool(processes) as pool:
-        parts = pool.map(make_batch, tasks)
+    parts = scenes.make_in_chunks(make_batch, folder, count, seed, held_out, 200, processes)
     return np.concatenate([p[0] for p in parts]), np.concatenate([p[1] for p in parts])
 
 

@@ -4,6 +4,8 @@ Hands photographed before a plain wall are cut out by the wall's colour, turned,
 photographs, beside faces, arms and skin-coloured blobs that are not hands. A scene then goes the way a camera picture
 goes to the detector: NV21 as a camera makes it, and the detector's own resampling and colour conversion.
 """
+import multiprocessing
+
 import cv2
 import numpy as np
 
@@ -285,3 +287,22 @@ class Scenes:
         if with_cover:
             return degrade(canvas, rng), boxes, cover
         return degrade(canvas, rng), boxes
+
+
+def scene_maker(folder, held_out, seed):
+    """Scenes of the training material, or of the part held out, drawn by `seed`."""
+    return Scenes(load_hands(folder, held_out), load_photos(folder, held_out), load_faces(folder, held_out), seed)
+
+
+def make_in_chunks(make_batch, folder, count, seed, held_out, chunk, processes=4):
+    """The results of make_batch((folder, seed, count, held_out)) for chunks of `chunk` items, each chunk with a seed of
+    its own, made by `processes` processes, in order."""
+    tasks = [(folder, seed * 100000 + i, min(chunk, count - i * chunk), held_out) for i in range((count + chunk - 1) // chunk)]
+    with multiprocessing.Pool(processes) as pool:
+        return pool.map(make_batch, tasks)
+
+
+def fold_batch_norm(conv, norm):
+    """The weight and bias of a convolution followed by batch normalisation, as one convolution."""
+    factor = norm.weight / (norm.running_var + norm.eps).sqrt()
+    return conv.weight * factor[:, None, None, None], norm.bias - norm.running_mean * factor

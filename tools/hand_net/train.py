@@ -8,7 +8,6 @@ reads them: for each convolution its filters (by filter, input channel, kernel r
 See docs/models.md.
 """
 import argparse
-import multiprocessing
 import pathlib
 import sys
 import time
@@ -66,10 +65,7 @@ class HandNet(nn.Module):
                 conv = layer if isinstance(layer, nn.Conv2d) else layer[0]
                 weight, bias = conv.weight, conv.bias
             else:
-                conv, norm = layer[0], layer[1]
-                factor = norm.weight / torch.sqrt(norm.running_var + norm.eps)
-                weight = conv.weight * factor[:, None, None, None]
-                bias = norm.bias - norm.running_mean * factor
+                weight, bias = scenes.fold_batch_norm(layer[0], layer[1])
             values += [weight.detach().flatten(), bias.detach().flatten()]
         return torch.cat(values).numpy().astype("<f4")
 
@@ -90,9 +86,7 @@ def make_batch(task):
     """Scenes of one seed, as network inputs and hand boxes in input units (cx, cy, w, h)."""
     folder, seed, count, held_out = task
     scenes.cv2.setNumThreads(1)
-    material = scenes.load_hands(folder, held_out), scenes.load_photos(folder, held_out), scenes.load_faces(folder,
-                                                                                                          held_out)
-    maker = scenes.Scenes(*material, seed)
+    maker = scenes.scene_maker(folder, held_out, seed)
     images, targets = [], []
     for index in range(count):
         picture, boxes = maker.make(with_hands=index % 5 != 0)
@@ -105,10 +99,7 @@ def make_batch(task):
 
 
 def make_scenes(folder, count, seed, held_out=False, processes=4):
-    chunk = 250
-    tasks = [(folder, seed * 100000 + i, min(chunk, count - i * chunk), held_out) for i in range((count + chunk - 1) // chunk)]
-    with multiprocessing.Pool(processes) as pool:
-        parts = pool.map(make_batch, tasks)
+    parts = scenes.make_in_chunks(make_batch, folder, count, seed, held_out, 250, processes)
     return np.concatenate([p[0] for p in parts]), [t for p in parts for t in p[1]]
 
 
