@@ -34,6 +34,15 @@ TEST(PixelInput, EnlargingExtrapolatesWithoutWrapping) {
   }
 }
 
+TEST(PixelInput, OnlyOneThreeOrFourChannelsAreResized) {
+  Bytes source(4 * 4 * 2, 9), target(2 * 2 * 2, 0);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(qvResizeBilinearU8(source.data(), 2, 4, 4, target.data(), 2, 2), 612u);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "input_channel = 2 : not implemented!\n");
+  EXPECT_EQ(target, Bytes(8, 0));
+  EXPECT_EQ(qvResizeBilinearU8(nullptr, 1, 4, 4, target.data(), 2, 2), 610u);
+}
+
 TEST(PixelInput, EveryLayoutYieldsItsPlanes) {
   const uint8_t pixel[] = {200, 21, 30, 40};  // luma 75.9 read as RGB, 43.99 read as BGR
   const struct {
