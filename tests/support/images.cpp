@@ -41,7 +41,7 @@ void TestImage::fillRandom(unsigned seed) {
 
 bool TestImage::paddingIntact() const { return std::ranges::all_of(planes_, &TestPlane<uint8_t>::paddingIntact); }
 
-testing::AssertionResult AreNear(const cv::Mat& actual, const cv::Mat& expected, double tolerance) {
+testing::AssertionResult AreNear(const cv::Mat& actual, const cv::Mat& expected, double tolerance, double relative) {
   if (actual.size() != expected.size() || actual.type() != expected.type()) {
     return testing::AssertionFailure() << "size " << actual.size() << " and type " << actual.type() << ", expected "
                                        << expected.size() << " and " << expected.type();
@@ -53,7 +53,7 @@ testing::AssertionResult AreNear(const cv::Mat& actual, const cv::Mat& expected,
   if (!cv::checkRange(a)) return testing::AssertionFailure() << "holds a value that is not finite";
   double worst = 0;
   cv::Point at;
-  cv::minMaxLoc(cv::abs(a - b), nullptr, &worst, nullptr, &at);
+  cv::minMaxLoc(cv::abs(a - b) - relative * cv::abs(b), nullptr, &worst, nullptr, &at);
   if (worst <= tolerance) return testing::AssertionSuccess();
   return testing::AssertionFailure() << "element " << at << " is " << a.at<double>(at) << ", expected "
                                      << b.at<double>(at);

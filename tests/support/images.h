@@ -75,8 +75,10 @@ View<T> AsView(const cv::Mat& mat) {
       .as<T>();
 }
 
-/// Succeeds when size and type agree and no element differs by more than `tolerance`; else names the worst one.
-testing::AssertionResult AreNear(const cv::Mat& actual, const cv::Mat& expected, double tolerance = 0);
+/// Succeeds when size and type agree and no element differs by more than `tolerance` plus `relative` times its
+/// expected size; else names the worst one.
+testing::AssertionResult AreNear(const cv::Mat& actual, const cv::Mat& expected, double tolerance = 0,
+                                 double relative = 0);
 
 /// Succeeds when all planes hold the same bytes.
 testing::AssertionResult AreEqual(const PlaneImage& actual, const PlaneImage& expected);

@@ -130,7 +130,8 @@ TEST(PortraitNet, ComputesWhatItsSourceDoes) {
   for (int c = 0; c < 3; ++c) cv::extractChannel(scaled, planes[c], 2 - c);
   const cv::Mat1f logits = SourceEvaluator(tflite::ReadNet(model::ReadFile(PORTRAIT_SOURCE))).logits(planes);
   EXPECT_EQ(cv::countNonZero(scores.rowRange(0, kSide)), 0);
-  EXPECT_TRUE(AreNear(scores.rowRange(kSide, 2 * kSide), logits, 1e-3));
+  // Single-precision sums of the deep background's large logits differ from the double ones in their last digits.
+  EXPECT_TRUE(AreNear(scores.rowRange(kSide, 2 * kSide), logits, 1e-3, 1e-5));
 
   cv::Mat1b mask(kSide, kSide);
   ASSERT_EQ(Process(*net, picture, mask), POK);
