@@ -3,8 +3,8 @@
 
 The detector's arithmetic is followed exactly: block means of 1, 2, 4 and 8 pixels square, the window's normaliser
 2^28 / isqrt(324 q - s^2), each feature's response binned through its bias and scale into a table of 48 votes, and a
-stage passing when its votes exceed its threshold. Each stage is trained against windows of the background photographs
-(turned by right angles) that pass the stages before it.
+stage passing when its votes exceed its threshold. Each stage is trained against the windows that pass the stages before
+it: of background photographs and noise (turned by right angles), and of training faces turned by right angles.
 
 The output is text: one `cascade <view> <stages>` line, then for each stage `stage <threshold> <features>` and a line
 for each feature: its point count, the points as x y level, the bias, the scale and the 48 votes.
@@ -364,6 +364,11 @@ def augment(rng, grey, box, count):
             across = np.linspace(-1, 1, WINDOW)
             slope = rng.normal(0, 25, 2)
             patch += slope[0] * across[None, :] + slope[1] * across[:, None]
+        if rng.random() < 0.3:  # a hard shadow across the face, from a lamp or a window beside it
+            across = np.linspace(-1, 1, WINDOW)
+            angle = rng.uniform(0, 2 * math.pi)
+            side = math.cos(angle) * across[None, :] + math.sin(angle) * across[:, None]
+            patch *= 1 + rng.uniform(0.15, 0.5) * np.tanh(rng.uniform(2, 6) * (side - rng.uniform(-0.3, 0.3)))
         if rng.random() < 0.2:
             patch = cv2.GaussianBlur(patch, (0, 0), rng.uniform(0.4, 0.9))
         patch += rng.normal(0, rng.uniform(0, 6), patch.shape)
@@ -382,14 +387,30 @@ def flat_windows(rng, count):
 
 
 def cloud_pictures(rng, count):
-    """Blurred noise of many grains: skies, walls and out-of-focus backgrounds, where blobs can pass for faces."""
+    """Noise of many grains, blurred or not: skies, walls, sensor noise and out-of-focus backgrounds, where blobs can
+    pass for faces. Some mix two grains, and some are noise of a larger picture brought down to the working size."""
     out = []
-    for _ in range(count):
-        picture = rng.random((240, 320))
-        picture = cv2.GaussianBlur(picture, (0, 0), rng.uniform(1.5, 12))
+    for index in range(count):
+        if index % 4 == 3:
+            side = rng.uniform(1.2, 4)
+            picture = rng.random((int(240 * side), int(320 * side)))
+            picture = cv2.resize(picture, (320, 240), interpolation=cv2.INTER_LINEAR)
+        else:
+            picture = rng.random((240, 320))
+            picture = cv2.GaussianBlur(picture, (0, 0), math.exp(rng.uniform(math.log(0.7), math.log(12))))
+            if index % 4 == 1:
+                weight, coarse = rng.uniform(0.2, 1), rng.random((240, 320))
+                picture += weight * cv2.GaussianBlur(coarse, (0, 0), rng.uniform(4, 16)) * 4
         picture = (picture - picture.min()) / max(np.ptp(picture), 1e-9)
         out.append(np.clip(picture * rng.uniform(60, 250) + rng.uniform(0, 60), 0, 255).astype(np.uint8))
     return out
+
+
+def turned_windows(rng, windows, count):
+    """Faces turned by a right angle, which the same cascade must refuse: the detector finds them by turning its
+    points, and a turned face that passes upright would be reported with the wrong rotation."""
+    chosen = rng.choice(len(windows), min(count, len(windows)), replace=False)
+    return [np.ascontiguousarray(np.rot90(windows[i], 1 + k % 3)) for k, i in enumerate(chosen)]
 
 
 def recall_of(cascade, patches):
@@ -409,6 +430,8 @@ def main():
     parser.add_argument("--recall", type=float, default=0.998, help="of each stage, on the training faces")
     parser.add_argument("--copies", type=int, default=16, help="windows made from each training face")
     parser.add_argument("--negatives", type=int, default=12000)
+    parser.add_argument("--turned", type=int, default=3000, help="training faces turned by right angles, as negatives")
+    parser.add_argument("--clouds", type=int, default=36, help="pictures of noise, as negatives")
     parser.add_argument("--candidates", type=int, default=1500, help="features tried for each one chosen")
     args = parser.parse_args()
     rng = np.random.default_rng(args.seed)
@@ -427,18 +450,21 @@ def main():
     training_faces = face_boxes(args.data, trained_persons, trained_photos)
     held_faces = face_boxes(args.data, held_persons, held_photos)
     # The photographs' faces are few, but they are what the detector will meet.
-    positives = Patches([p for grey, box in training_faces
-                         for p in augment(rng, grey, box, args.copies * (1 if grey.shape == (112, 92) else 8))])
-    held = Patches([p for grey, box in held_faces for p in augment(rng, grey, box, 4)])
+    windows = [p for grey, box in training_faces
+               for p in augment(rng, grey, box, args.copies * (1 if grey.shape == (112, 92) else 8))]
+    positives = Patches(windows)
+    held_windows = [p for grey, box in held_faces for p in augment(rng, grey, box, 4)]
+    held, held_turned = Patches(held_windows), Patches(turned_windows(rng, held_windows, len(held_windows)))
     log(f"{positives.count} training windows of faces, {held.count} held out")
 
     sources = negative_sources(args.data, trained_backgrounds + trained_photos, log, (0.85, 0.7, 0.55, 0.45))
-    sources += [NegativeSource(cloud, np.zeros_like(cloud)) for cloud in cloud_pictures(rng, 24)]
+    sources += [NegativeSource(cloud, np.zeros_like(cloud)) for cloud in cloud_pictures(rng, args.clouds)]
     held_sources = negative_sources(args.data, held_backgrounds, log)
 
     booster = Booster(rng, args.candidates)
     cascade = []
-    extra = Patches(flat_windows(rng, 300))
+    # Windows that every stage learns from as long as they pass the stages before it.
+    kept = [Patches(flat_windows(rng, 300)), Patches(turned_windows(rng, windows, args.turned))]
     for index in range(args.stages):
         per_source = args.negatives // len(sources) + 1
         found = [p for source in sources for p in source.pictures(rng, per_source)]
@@ -446,8 +472,8 @@ def main():
             log("the backgrounds are exhausted")
             break
         negatives = Patches(found)
-        negatives.values = np.concatenate([negatives.values, extra.values])
-        negatives.norm = np.concatenate([negatives.norm, extra.norm])
+        negatives.values = np.concatenate([negatives.values] + [k.values for k in kept])
+        negatives.norm = np.concatenate([negatives.norm] + [k.norm for k in kept])
         negatives.count = len(negatives.norm)
         # The first stages, which see every window, are kept short.
         most = (8, 16, 24, 32, 40)[index] if index < 5 else 48 + 4 * index
@@ -455,11 +481,13 @@ def main():
         stage = train_stage(booster, positives, negatives, args.recall, STAGE_REJECTION, most, log)
         cascade.append(stage)
         positives.take(stage_votes(stage, positives.values, positives.norm) > stage[0])
-        extra.take(stage_votes(stage, extra.values, extra.norm) > stage[0])
+        for k in kept:
+            k.take(stage_votes(stage, k.values, k.norm) > stage[0])
         for source in sources + held_sources:
             source.survive(stage)
         log(f"  background windows left: {sum(s.windows() for s in sources)} trained, "
-            f"{sum(s.windows() for s in held_sources)} held out; held-out faces found {recall_of(cascade, held):.3f}")
+            f"{sum(s.windows() for s in held_sources)} held out; held-out faces found {recall_of(cascade, held):.3f}, "
+            f"turned {recall_of(cascade, held_turned):.3f}; turned training faces left {kept[1].count}")
 
     with open(args.output, "w") as out:
         out.write(f"# Written by tools/face_cascades/train.py {args.data.name} --seed {args.seed}\n")
