@@ -20,6 +20,8 @@ FEATURES, WIDTH = 160, 48
 UNIT_SIZE = 100  # pixels: the size that a predicted 0 stands for
 HEADS = ((32, 90, np.inf), (16, 24, 130))  # stride, and the range of a box's longer side, in pixels
 BATCH = 32
+HARD_POOL = 256  # the hardest scenes without people, chosen again every CHECK_EVERY steps
+CHECK_EVERY = 250
 
 
 class Encoder:
@@ -102,11 +104,11 @@ def targets(boxes, stride, shortest, longest):
     return cells
 
 
-def encode(encoder, source, count):
+def encode(encoder, source, count, people=True):
     features = torch.empty(count, FEATURES, 16, 16, dtype=torch.float16, memory_format=torch.channels_last)
     boxes = []
     for start in range(0, count, 8):
-        images, found = zip(*(source.make() for _ in range(min(8, count - start))))
+        images, found = zip(*(source.make(people) for _ in range(min(8, count - start))))
         features[start:start + 8] = encoder(images)
         boxes += found
     return features, [torch.from_numpy(np.stack([targets(b, *head) for b in boxes])) for head in HEADS]
@@ -119,38 +121,67 @@ def loss_of(predicted, wanted):
     return (objectness + (error * (learns + fires) / 2).sum()) / len(wanted)
 
 
+def hardest(head, features, count):
+    """The scenes without people in which the head's strongest objectness is highest."""
+    strongest = []
+    with torch.no_grad():
+        for start in range(0, len(features), 256):
+            outputs = head.eval()(features[start:start + 256].float())
+            strongest.append(torch.stack([output[:, 4].amax((1, 2)) for output in outputs]).amax(0))
+    return torch.cat(strongest).topk(count).indices
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("data", type=pathlib.Path, help="a folder with people/ and backgrounds/")
     parser.add_argument("source", type=pathlib.Path, help="the portrait net, from export_tflite")
     parser.add_argument("output", type=pathlib.Path)
+    parser.add_argument("--wallpapers", type=pathlib.Path, help="Debian's /usr/share/wallpapers, for more pictures "
+                        "without people (package plasma-workspace-wallpapers)")
     parser.add_argument("--scenes", type=int, default=8000)
     parser.add_argument("--steps", type=int, default=3000)
+    parser.add_argument("--empty", type=int, default=0, help="scenes without people, for mining the hard ones")
+    parser.add_argument("--hard-batch", type=int, default=8, help="mined scenes added to each batch")
+    parser.add_argument("--shapes", type=float, default=0.0, help="share of pasted persons that become shapes")
+    parser.add_argument("--dropout", type=float, default=0.05, help="of the encoder's channels")
+    parser.add_argument("--threads", type=int, default=2)
     parser.add_argument("--seed", type=int, default=1)
     args = parser.parse_args()
     torch.manual_seed(args.seed)
-    torch.set_num_threads(2)
+    torch.set_num_threads(args.threads)
     cv2.setNumThreads(1)
 
     encoder = Encoder(args.source)
-    checks, check_targets = encode(encoder, scenes.Scenes(*scenes.load(args.data, True), args.seed), 256)
+    scenes_of = lambda held_out: scenes.Scenes(*scenes.load(args.data, held_out, args.wallpapers), args.seed, args.shapes)
+    checks, check_targets = encode(encoder, scenes_of(True), 256)
     print("encoding the scenes", flush=True)
-    features, wanted = encode(encoder, scenes.Scenes(*scenes.load(args.data, False), args.seed), args.scenes)
+    source = scenes_of(False)
+    features, wanted = encode(encoder, source, args.scenes)
+    if args.empty:
+        empty, nobody = encode(encoder, source, args.empty, people=False)
+        hard = torch.arange(min(HARD_POOL, args.empty))
 
     head = Head().to(memory_format=torch.channels_last)
     optimiser = torch.optim.AdamW(head.parameters(), weight_decay=0.1)
     schedule = torch.optim.lr_scheduler.OneCycleLR(optimiser, 1e-2, total_steps=args.steps, pct_start=0.1)
     for step in range(1, args.steps + 1):
         batch = torch.randint(args.scenes, (BATCH,))
-        predicted = head.train()(F.dropout2d(features[batch].float(), 0.05))
-        loss = sum(loss_of(p, w[batch]) for p, w in zip(predicted, wanted))
+        inputs, truths = features[batch], [w[batch] for w in wanted]
+        if args.empty:
+            hard_batch = hard[torch.randint(len(hard), (args.hard_batch,))]
+            inputs = torch.cat([inputs, empty[hard_batch]])
+            truths = [torch.cat([t, n[hard_batch]]) for t, n in zip(truths, nobody)]
+        predicted = head.train()(F.dropout2d(inputs.float(), args.dropout))
+        loss = sum(loss_of(p, t) for p, t in zip(predicted, truths))
         optimiser.zero_grad()
         loss.backward()
         optimiser.step()
         schedule.step()
-        if step % 250 == 0 or step == args.steps:
+        if step % CHECK_EVERY == 0 or step == args.steps:
             with torch.no_grad():
                 held_out = sum(map(loss_of, head.eval()(checks.float()), check_targets))
+            if args.empty:
+                hard = hardest(head, empty, len(hard))
             print(f"step {step}: loss {loss:.2f}, held out {held_out:.2f}", flush=True)
             args.output.write_bytes(head.export())
 
