@@ -123,6 +123,15 @@ def overlap(net, images, masks):
     return np.array(values)
 
 
+def overlap_loss(scores, target):
+    """One less the soft intersection over union of the hand's probability with the truth, averaged over the crops."""
+    probability = torch.softmax(scores, 1)[:, 1]
+    truth = target.float()
+    intersection = (probability * truth).sum((1, 2))
+    union = (probability + truth - probability * truth).sum((1, 2))
+    return (1 - (intersection + 1) / (union + 1)).mean()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("data", type=pathlib.Path, help="the training folder: hands/, backgrounds/, people/, faces/")
@@ -130,9 +139,12 @@ def main():
     parser.add_argument("--crops", type=int, default=6000)
     parser.add_argument("--epochs", type=int, default=3)
     parser.add_argument("--seed", type=int, default=11)
+    parser.add_argument("--threads", type=int, default=4)
+    parser.add_argument("--overlap-loss", action="store_true",
+                        help="add one less the soft overlap of the hand, the figure that masks are judged by")
     args = parser.parse_args()
     torch.manual_seed(args.seed)
-    torch.set_num_threads(4)
+    torch.set_num_threads(args.threads)
     rng = np.random.default_rng(args.seed)
 
     started = time.time()
@@ -156,7 +168,10 @@ def main():
                 inputs, target = inputs.flip(3), torch.from_numpy(masks[picked]).long().flip(2)
             else:
                 target = torch.from_numpy(masks[picked]).long()
-            loss = F.cross_entropy(net(inputs), target)
+            scores = net(inputs)
+            loss = F.cross_entropy(scores, target)
+            if args.overlap_loss:
+                loss = loss + overlap_loss(scores, target)
             optimiser.zero_grad()
             loss.backward()
             optimiser.step()

@@ -199,11 +199,14 @@ def face_patch(face, rng):
     return square, cv2.GaussianBlur(alpha, (0, 0), 3)
 
 
-def person_part(photo, rng):
-    """A square around some part of an annotated person (face, arm, body), or None."""
+def person_part(photo, rng, head=False):
+    """A square around some part of an annotated person (face, arm, body), or None. With `head`, the square holds the
+    head and shoulders of a person who is tall enough to show them."""
     image, persons = photo
     if persons is None or not persons.any():
         return None
+    if head:
+        return _head_and_shoulders(image, persons, rng)
     ys, xs = np.nonzero(persons)
     pick = rng.integers(len(ys))
     side = int(rng.uniform(0.1, 0.35) * min(image.shape[:2]))
@@ -213,6 +216,53 @@ def person_part(photo, rng):
     alpha = np.zeros((side, side), np.float32)
     cv2.ellipse(alpha, (side // 2, side // 2), (side // 2, side // 2), 0, 0, 360, 1.0, -1)
     return patch, cv2.GaussianBlur(alpha, (0, 0), side / 16 + 0.5)
+
+
+def _head_and_shoulders(image, persons, rng):
+    """The top of one person's outline, from above the head to below the shoulders, in a square of the picture."""
+    tall = []
+    for label in np.unique(persons[persons > 0]):
+        ys, xs = np.nonzero(persons == label)
+        if ys.max() - ys.min() >= 60:
+            tall.append((ys, xs))
+    if not tall:
+        return None
+    ys, xs = tall[rng.integers(len(tall))]
+    top_row = ys.min()
+    person_height = ys.max() - top_row
+    upper = ys < top_row + 0.25 * person_height
+    centre_x = np.median(xs[upper])
+    side = int(np.clip(person_height * rng.uniform(0.2, 0.45), 24, min(image.shape[:2])))
+    top = int(np.clip(top_row - side * rng.uniform(0.0, 0.25), 0, image.shape[0] - side))
+    left = int(np.clip(centre_x - side / 2 + rng.normal(0, 0.1) * side, 0, image.shape[1] - side))
+    return image[top:top + side, left:left + side].astype(np.float32), soft_square(side, side)
+
+
+def head_patch(face, rng):
+    """An Olivetti face with its hair and surroundings, tinted to a skin tone, on a dark or coloured surround: a
+    head rather than a face alone."""
+    grey = face[..., 0].astype(np.float32) / 255
+    tone = SKIN_TONES[rng.integers(len(SKIN_TONES))] * rng.uniform(0.85, 1.15, 3)
+    side = max(grey.shape)
+    head = np.zeros((side + side // 2, side + side // 2, 3), np.float32)
+    head[:] = rng.uniform(0, 255, 3) * rng.uniform(0.1, 1.0)
+    # the shoulders: a wide band of one colour under the head
+    shoulders = rng.uniform(0, 255, 3)
+    cv2.ellipse(head, (head.shape[1] // 2, head.shape[0]), (int(head.shape[1] * rng.uniform(0.4, 0.6)), side // 2),
+                0, 180, 360, shoulders.tolist(), -1)
+    offset = side // 4
+    inner = np.ascontiguousarray(grey[..., None] * tone * 1.6)
+    top, left = (side - grey.shape[0]) // 2, (side - grey.shape[1]) // 2
+    head[offset + top:offset + top + grey.shape[0], offset + left:offset + left + grey.shape[1]] = inner
+    return head, soft_square(*head.shape[:2])
+
+
+def soft_square(height, width):
+    """Weights of 1 that fade out towards the edges, so that no straight seam tells a pasted part from the picture."""
+    alpha = np.zeros((height, width), np.float32)
+    inset = max(min(height, width) // 10, 1)
+    alpha[inset:height - inset, inset:width - inset] = 1
+    return cv2.GaussianBlur(alpha, (0, 0), inset / 2 + 0.5)
 
 
 def degrade(canvas, rng):
@@ -230,9 +280,10 @@ class Scenes:
     """Makes pictures with pasted hands; `make` gives the picture, the hands' boxes in pixels (l, t, r, b) and, when
     asked, where the hands cover the picture (0..1)."""
 
-    def __init__(self, hands, photos, faces, seed):
+    def __init__(self, hands, photos, faces, seed, heads=False):
         self.hands, self.photos, self.faces = hands, photos, faces
         self.rng = np.random.default_rng(seed)
+        self.heads = heads  # more of the things most taken for hands: faces, heads and shoulders
 
     def hand_placement(self, width, height):
         rng = self.rng
@@ -248,9 +299,15 @@ class Scenes:
         width, height = (long_side, int(long_side / aspect)) if aspect >= 1 else (int(long_side * aspect), long_side)
         width, height = max(width, 212) & ~1, max(height, 212) & ~1
         canvas = background(self.photos[rng.integers(len(self.photos))], width, height, rng)
-        for _ in range(rng.poisson(1.2)):  # things that are not hands
+        for _ in range(rng.poisson(2.0 if self.heads else 1.2)):  # things that are not hands
             kind = rng.random()
-            if kind < 0.35:
+            if self.heads and kind < 0.5:
+                if kind < 0.2:
+                    patch = head_patch(self.faces[rng.integers(len(self.faces))], rng)
+                else:
+                    photo = self.photos[rng.integers(len(self.photos))]
+                    patch = person_part(photo, rng, head=True) or person_part(photo, rng)
+            elif kind < 0.35:
                 patch = face_patch(self.faces[rng.integers(len(self.faces))], rng)
             elif kind < 0.65:
                 patch = skin_blob(width, height, rng)
@@ -289,15 +346,17 @@ class Scenes:
         return degrade(canvas, rng), boxes
 
 
-def scene_maker(folder, held_out, seed):
+def scene_maker(folder, held_out, seed, heads=False):
     """Scenes of the training material, or of the part held out, drawn by `seed`."""
-    return Scenes(load_hands(folder, held_out), load_photos(folder, held_out), load_faces(folder, held_out), seed)
+    return Scenes(load_hands(folder, held_out), load_photos(folder, held_out), load_faces(folder, held_out), seed,
+                  heads)
 
 
-def make_in_chunks(make_batch, folder, count, seed, held_out, chunk, processes=4):
-    """The results of make_batch((folder, seed, count, held_out)) for chunks of `chunk` items, each chunk with a seed of
-    its own, made by `processes` processes, in order."""
-    tasks = [(folder, seed * 100000 + i, min(chunk, count - i * chunk), held_out) for i in range((count + chunk - 1) // chunk)]
+def make_in_chunks(make_batch, folder, count, seed, held_out, chunk, processes=4, *extra):
+    """The results of make_batch((folder, seed, count, held_out, *extra)) for chunks of `chunk` items, each chunk with
+    a seed of its own, made by `processes` processes, in order."""
+    tasks = [(folder, seed * 100000 + i, min(chunk, count - i * chunk), held_out, *extra)
+             for i in range((count + chunk - 1) // chunk)]
     with multiprocessing.Pool(processes) as pool:
         return pool.map(make_batch, tasks)
 

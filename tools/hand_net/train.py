@@ -84,9 +84,9 @@ class HandNet(nn.Module):
 
 def make_batch(task):
     """Scenes of one seed, as network inputs and hand boxes in input units (cx, cy, w, h)."""
-    folder, seed, count, held_out = task
+    folder, seed, count, held_out, heads = task
     scenes.cv2.setNumThreads(1)
-    maker = scenes.scene_maker(folder, held_out, seed)
+    maker = scenes.scene_maker(folder, held_out, seed, heads)
     images, targets = [], []
     for index in range(count):
         picture, boxes = maker.make(with_hands=index % 5 != 0)
@@ -98,8 +98,8 @@ def make_batch(task):
     return np.stack(images), targets
 
 
-def make_scenes(folder, count, seed, held_out=False, processes=4):
-    parts = scenes.make_in_chunks(make_batch, folder, count, seed, held_out, 250, processes)
+def make_scenes(folder, count, seed, held_out=False, processes=4, heads=False):
+    parts = scenes.make_in_chunks(make_batch, folder, count, seed, held_out, 250, processes, heads)
     return np.concatenate([p[0] for p in parts]), [t for p in parts for t in p[1]]
 
 
@@ -162,13 +162,16 @@ def main():
     parser.add_argument("--epochs", type=int, default=4)
     parser.add_argument("--seed", type=int, default=7)
     parser.add_argument("--initial", type=pathlib.Path, help="weights to go on from, at a lower rate")
+    parser.add_argument("--threads", type=int, default=4)
+    parser.add_argument("--heads", action="store_true",
+                        help="more faces, heads and shoulders among the things that are not hands")
     args = parser.parse_args()
     torch.manual_seed(args.seed)
-    torch.set_num_threads(4)
+    torch.set_num_threads(args.threads)
     rng = np.random.default_rng(args.seed)
 
     started = time.time()
-    images, targets = make_scenes(args.data, args.scenes, args.seed)
+    images, targets = make_scenes(args.data, args.scenes, args.seed, heads=args.heads)
     print(f"{len(images)} scenes in {time.time() - started:.0f} s", flush=True)
 
     net = HandNet(normalised=args.initial is None)
