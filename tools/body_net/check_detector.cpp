@@ -3,21 +3,11 @@
 // little-endian 32-bit integers), then its NV21 planes without padding. The detector looks at the whole frame, upright,
 // as the library's depth jobs run it.
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "detect/body/body_detect.h"
-
-namespace {
-
-std::vector<uint8_t> Read(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-}  // namespace
+#include "pictures/nv21_file.h"
 
 int main(int argc, char** argv) {
   using namespace zeph;
@@ -29,16 +19,11 @@ int main(int argc, char** argv) {
   if (BodyDet_Create(nullptr, engine) != POK) return 1;
   BodyDet_SetOrientation(engine, kBodyTurn0);
   for (int index = 1; index < argc; ++index) {
-    std::vector<uint8_t> file = Read(argv[index]);
-    int32_t size[2] = {};
-    if (file.size() < sizeof(size)) continue;
-    std::memcpy(size, file.data(), sizeof(size));
-    const int64_t area = int64_t{size[0]} * size[1];
-    if (size[0] < 2 || size[1] < 2 || file.size() != sizeof(size) + static_cast<size_t>(area + area / 2)) continue;
-    uint8_t* luma = file.data() + sizeof(size);
-    PlaneImage image{PIXEL_NV21, size[0], size[1], {luma, luma + area}, {size[0], size[0]}};
+    std::vector<uint8_t> file = tools::ReadBytes(argv[index]);
+    std::optional<PlaneImage> image = tools::Nv21Picture(file);
+    if (!image) continue;
     BodyDetResult bodies;
-    if (BodyDet_Detect(nullptr, engine, &image, kBodyFullFrame, &bodies) != POK) continue;
+    if (BodyDet_Detect(nullptr, engine, &*image, kBodyFullFrame, &bodies) != POK) continue;
     std::printf("%s", argv[index]);
     for (int body = 0; body < bodies.count; ++body) {
       const Rect& box = bodies.rects[body];

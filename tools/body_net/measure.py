@@ -9,7 +9,6 @@ people give the false bodies. The detector runs as the library runs it, on the w
 """
 import argparse
 import pathlib
-import subprocess
 import sys
 import tempfile
 
@@ -17,7 +16,9 @@ import cv2
 import numpy as np
 
 sys.path.insert(0, str(pathlib.Path(__file__).parent))
+sys.path.insert(0, str(pathlib.Path(__file__).parents[1] / "pictures"))
 import scenes  # noqa: E402
+from boxes import detect, overlap  # noqa: E402
 
 TALL_SHARE = 0.4
 FOUND_OVERLAP = 0.5
@@ -38,22 +39,6 @@ def write_nv21(path, bgr):
         out.write(pairs.tobytes())
 
 
-def detect(checker, paths):
-    lines = subprocess.run([checker, *map(str, paths)], check=True, capture_output=True, text=True).stdout
-    found = {}
-    for line in lines.splitlines():
-        name, *values = line.split()
-        found[name] = [tuple(map(float, values[i:i + 5])) for i in range(0, len(values), 5)]
-    return [found.get(str(p), []) for p in paths]
-
-
-def overlap(a, b):
-    width = min(a[2], b[2]) - max(a[0], b[0])
-    height = min(a[3], b[3]) - max(a[1], b[1])
-    if width <= 0 or height <= 0:
-        return 0.0
-    area = lambda box: (box[2] - box[0]) * (box[3] - box[1])
-    return width * height / (area(a) + area(b) - width * height)
 
 
 def tall_persons(mask):
@@ -101,7 +86,7 @@ def main():
         pictures = [cv2.imread(str(p)) for p in people + empty]
         for file, picture in zip(files, pictures):
             write_nv21(file, picture)
-        found = detect(args.checker, files)
+        found = detect([args.checker], files)
 
     wanted = hits = 0
     for path, picture, boxes in zip(people, pictures, found):

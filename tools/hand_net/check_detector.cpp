@@ -4,21 +4,12 @@
 // weights instead of the built-in ones.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <vector>
 
 #include "detect/hand/hand_detector.h"
 #include "detect/hand/hand_net.h"
-
-namespace {
-
-std::vector<uint8_t> Read(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-}  // namespace
+#include "pictures/nv21_file.h"
 
 int main(int argc, char** argv) {
   using namespace zeph;
@@ -28,7 +19,7 @@ int main(int argc, char** argv) {
   }
   std::vector<float> weights(HandNet_BuiltInWeights().begin(), HandNet_BuiltInWeights().end());
   if (std::string_view(argv[1]) != "-") {
-    const std::vector<uint8_t> bytes = Read(argv[1]);
+    const std::vector<uint8_t> bytes = tools::ReadBytes(argv[1]);
     if (bytes.size() != weights.size() * sizeof(float)) {
       std::fprintf(stderr, "%s does not hold %zu weights\n", argv[1], weights.size());
       return 1;
@@ -38,16 +29,11 @@ int main(int argc, char** argv) {
   HandDetEngine* engine = nullptr;
   if (VHD_CreateWithNet(nullptr, 10, HandNet_BuiltInDescription(), weights, &engine) != POK) return 1;
   for (int index = 2; index < argc; ++index) {
-    std::vector<uint8_t> file = Read(argv[index]);
-    int32_t size[2] = {};
-    if (file.size() < sizeof(size)) continue;
-    std::memcpy(size, file.data(), sizeof(size));
-    const int64_t area = int64_t{size[0]} * size[1];
-    if (size[0] < 2 || size[1] < 2 || file.size() != sizeof(size) + static_cast<size_t>(area + area / 2)) continue;
-    uint8_t* luma = file.data() + sizeof(size);
-    PlaneImage image{PIXEL_NV21, size[0], size[1], {luma, luma + area}, {size[0], size[0]}};
+    std::vector<uint8_t> file = tools::ReadBytes(argv[index]);
+    std::optional<PlaneImage> image = tools::Nv21Picture(file);
+    if (!image) continue;
     HandDetResult hands;
-    if (VHD_Detect(engine, &image, 0, 0xFFFFFFFE, nullptr, &hands) != POK) continue;
+    if (VHD_Detect(engine, &*image, 0, 0xFFFFFFFE, nullptr, &hands) != POK) continue;
     std::printf("%s", argv[index]);
     for (int hand = 0; hand < hands.count; ++hand) {
       const Rect& box = hands.rects[hand];

@@ -9,7 +9,6 @@ library runs it, from NV21.
 """
 import argparse
 import pathlib
-import subprocess
 import sys
 import tempfile
 
@@ -17,7 +16,9 @@ import cv2
 import numpy as np
 
 sys.path.insert(0, str(pathlib.Path(__file__).parent))
+sys.path.insert(0, str(pathlib.Path(__file__).parents[1] / "pictures"))
 import scenes  # noqa: E402
+from boxes import detect, overlap  # noqa: E402
 
 SCENES = 300
 FOUND_OVERLAP = 0.5
@@ -31,22 +32,6 @@ def write_nv21(path, bgr):
         out.write(pairs.tobytes())
 
 
-def detect(checker, weights, paths):
-    lines = subprocess.run([checker, weights, *map(str, paths)], check=True, capture_output=True, text=True).stdout
-    found = {}
-    for line in lines.splitlines():
-        name, *values = line.split()
-        found[name] = [tuple(map(float, values[i:i + 5])) for i in range(0, len(values), 5)]
-    return [found.get(str(p), []) for p in paths]
-
-
-def overlap(a, b):
-    width = min(a[2], b[2]) - max(a[0], b[0])
-    height = min(a[3], b[3]) - max(a[1], b[1])
-    if width <= 0 or height <= 0:
-        return 0.0
-    area = lambda box: (box[2] - box[0]) * (box[3] - box[1])
-    return width * height / (area(a) + area(b) - width * height)
 
 
 def real_photographs(data):
@@ -78,7 +63,7 @@ def main():
             pictures.append(picture)
             truths.append(boxes)
             write_nv21(folder / f"scene{index}.nv21", picture)
-        found = detect(args.checker, args.weights, [folder / f"scene{i}.nv21" for i in range(SCENES)])
+        found = detect([args.checker, args.weights], [folder / f"scene{i}.nv21" for i in range(SCENES)])
         hands = sum(len(t) for t in truths)
         hits = false_hands = 0
         for index, (truth, hands_found) in enumerate(zip(truths, found)):
@@ -93,7 +78,7 @@ def main():
         photos = real_photographs(args.data)
         for index, path in enumerate(photos):
             write_nv21(folder / f"photo{index}.nv21", cv2.imread(str(path)))
-        found = detect(args.checker, args.weights, [folder / f"photo{i}.nv21" for i in range(len(photos))])
+        found = detect([args.checker, args.weights], [folder / f"photo{i}.nv21" for i in range(len(photos))])
         print(f"false hands in {len(photos)} real photographs: {sum(map(len, found))}")
         for path, hands_found in zip(photos, found):
             if hands_found:
