@@ -143,9 +143,7 @@ def main():
     parser.add_argument("--overlap-loss", action="store_true",
                         help="add one less the soft overlap of the hand, the figure that masks are judged by")
     args = parser.parse_args()
-    torch.manual_seed(args.seed)
-    torch.set_num_threads(args.threads)
-    rng = np.random.default_rng(args.seed)
+    rng = scenes.start_training(args.seed, args.threads)
 
     started = time.time()
     images, masks = make_crops(args.data, args.crops, args.seed)

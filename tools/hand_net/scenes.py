@@ -365,3 +365,12 @@ def fold_batch_norm(conv, norm):
     """The weight and bias of a convolution followed by batch normalisation, as one convolution."""
     factor = norm.weight / (norm.running_var + norm.eps).sqrt()
     return conv.weight * factor[:, None, None, None], norm.bias - norm.running_mean * factor
+
+
+def start_training(seed, threads):
+    """Seeds torch and gives it its threads; returns the trainer's own generator, of the same seed."""
+    import torch  # only the trainers need it
+
+    torch.manual_seed(seed)
+    torch.set_num_threads(threads)
+    return np.random.default_rng(seed)

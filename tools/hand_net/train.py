@@ -166,9 +166,7 @@ def main():
     parser.add_argument("--heads", action="store_true",
                         help="more faces, heads and shoulders among the things that are not hands")
     args = parser.parse_args()
-    torch.manual_seed(args.seed)
-    torch.set_num_threads(args.threads)
-    rng = np.random.default_rng(args.seed)
+    rng = scenes.start_training(args.seed, args.threads)
 
     started = time.time()
     images, targets = make_scenes(args.data, args.scenes, args.seed, heads=args.heads)
