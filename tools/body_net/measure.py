@@ -19,14 +19,11 @@ sys.path.insert(0, str(pathlib.Path(__file__).parent))
 sys.path.insert(0, str(pathlib.Path(__file__).parents[1] / "pictures"))
 import scenes  # noqa: E402
 from boxes import detect, overlap  # noqa: E402
+from wallpapers import PHOTOGRAPHS, wallpaper_paths  # noqa: E402
 
 TALL_SHARE = 0.4
 FOUND_OVERLAP = 0.5
 WITH_PEOPLE = ("kodim05",)  # riders
-# Photographs without people among Debian's plasma-workspace-wallpapers (LGPL-3), in /usr/share/wallpapers; those that
-# the trainer's split keeps out are measured on.
-WALLPAPERS = ("BytheWater", "ColdRipple", "ColorfulCups", "DarkestHour", "EveningGlow", "FallenLeaf", "Grey", "Kite",
-              "OneStandsOut", "Path", "summer_1am")
 
 
 def write_nv21(path, bgr):
@@ -57,17 +54,10 @@ def held_out(paths):
     return [path for index, path in enumerate(sorted(paths)) if index % scenes.HELD_OUT_EVERY == 3]
 
 
-def wallpaper_paths(folder):
-    """The largest picture of each wallpaper."""
-    area = lambda path: np.prod([int(side) for side in path.stem.split("x")])
-    return [max((folder / name / "contents" / "images").glob("*.jpg"), key=area)
-            for name in WALLPAPERS if (folder / name).is_dir()]
-
-
 def pictures_without_people(data, wallpapers):
     pictures = held_out((data / "train" / "backgrounds").glob("*.jpg"))
     if wallpapers.is_dir():
-        pictures += held_out(wallpaper_paths(wallpapers))
+        pictures += held_out(wallpaper_paths(wallpapers, PHOTOGRAPHS))  # those the trainer's split keeps out
     others = sorted(data.glob("photos/*.png")) + sorted(data.glob("stereo/*/left.png"))
     return pictures + [p for p in others if p.stem not in WITH_PEOPLE]
 

@@ -1,13 +1,16 @@
 """Training scenes for the body detector: photographs and pasted persons, framed as the detector frames them."""
+import pathlib
+import sys
+
 import cv2
 import numpy as np
+
+sys.path.insert(0, str(pathlib.Path(__file__).parents[1] / "pictures"))
+from wallpapers import PHOTOGRAPHS, wallpaper_paths  # noqa: E402
 
 SIDE = 256
 FILL = 128  # what the detector puts around the picture
 HELD_OUT_EVERY = 7
-# Photographs without people among Debian's plasma-workspace-wallpapers (LGPL-3), in /usr/share/wallpapers.
-WALLPAPERS = ("BytheWater", "ColdRipple", "ColorfulCups", "DarkestHour", "EveningGlow", "FallenLeaf", "Grey", "Kite",
-              "OneStandsOut", "Path", "summer_1am")
 STRIP_SIDE = 96  # pixels: the least width and height of a part of a photograph that is kept as a background
 STRIP_GAP = 0.1  # of a photograph's longer side: left between that part and the persons, for what the outlines miss
 WALLPAPER_SIDE = 1024  # pixels: the longer side to which a wallpaper is reduced
@@ -15,13 +18,6 @@ WALLPAPER_SIDE = 1024  # pixels: the longer side to which a wallpaper is reduced
 
 def held_out_paths(paths, held_out):
     return [path for index, path in enumerate(sorted(paths)) if (index % HELD_OUT_EVERY == 3) == held_out]
-
-
-def wallpaper_paths(folder):
-    """The largest picture of each wallpaper."""
-    sizes = lambda path: [int(n) for n in path.stem.split("x")] if "x" in path.stem else [0]
-    return [max((folder / name / "contents" / "images").glob("*.jpg"), key=lambda path: np.prod(sizes(path)))
-            for name in WALLPAPERS if (folder / name).is_dir()]
 
 
 def strips_without_persons(photo):
@@ -54,7 +50,8 @@ def load(folder, held_out, wallpapers=None):
     people = [read(path) for path in held_out_paths((folder / "people").glob("*.jpg"), held_out)]
     backgrounds = [read(path) for path in held_out_paths((folder / "backgrounds").glob("*.jpg"), held_out)]
     if wallpapers:
-        backgrounds += [read(path, WALLPAPER_SIDE) for path in held_out_paths(wallpaper_paths(wallpapers), held_out)]
+        backgrounds += [read(path, WALLPAPER_SIDE)
+                        for path in held_out_paths(wallpaper_paths(wallpapers, PHOTOGRAPHS), held_out)]
         backgrounds += [strip for photo in people for strip in strips_without_persons(photo)]
     return people, backgrounds
 

@@ -4,8 +4,8 @@
     tools/hand_net/measure.py <data folder> build/release/bin/check_hand_detector [WEIGHTS.bin] [--pictures DIR]
 
 Held-out hands pasted on held-out photographs give the share of hands found (at an overlap of 0.5) and the false
-hands among them; photographs without pasted hands give the false hands in real pictures. The detector runs as the
-library runs it, from NV21.
+hands among them; photographs without pasted hands give the boxes in real pictures, where those that are not on a real
+hand are false (--pictures draws them). The detector runs as the library runs it, from NV21.
 """
 import argparse
 import pathlib
@@ -30,8 +30,6 @@ def write_nv21(path, bgr):
         out.write(np.array([luma.shape[1], luma.shape[0]], "<i4").tobytes())
         out.write(np.maximum(luma, 1).tobytes())
         out.write(pairs.tobytes())
-
-
 
 
 def real_photographs(data):
@@ -79,12 +77,14 @@ def main():
         for index, path in enumerate(photos):
             write_nv21(folder / f"photo{index}.nv21", cv2.imread(str(path)))
         found = detect([args.checker, args.weights], [folder / f"photo{i}.nv21" for i in range(len(photos))])
-        print(f"false hands in {len(photos)} real photographs: {sum(map(len, found))}")
-        for path, hands_found in zip(photos, found):
+        print(f"boxes in {len(photos)} real photographs, to be looked at (some hold real hands): "
+              f"{sum(map(len, found))}")
+        for index, (path, hands_found) in enumerate(zip(photos, found)):
             if hands_found:
                 print(f"  {path.relative_to(args.data)}: {len(hands_found)}")
             if args.pictures:
-                draw(args.pictures / f"photo{len(str(path))}_{path.parent.name}_{path.stem}.jpg", cv2.imread(str(path)), [], hands_found)
+                draw(args.pictures / f"photo{index}_{path.parent.name}_{path.stem}.jpg", cv2.imread(str(path)), [],
+                     hands_found)
 
 
 def draw(path, picture, truth, found):

@@ -5,12 +5,18 @@ photographs, beside faces, arms and skin-coloured blobs that are not hands. A sc
 goes to the detector: NV21 as a camera makes it, and the detector's own resampling and colour conversion.
 """
 import multiprocessing
+import pathlib
+import sys
 
 import cv2
 import numpy as np
 
+sys.path.insert(0, str(pathlib.Path(__file__).parents[1] / "pictures"))
+import wallpapers  # noqa: E402
+
 NET_SIDE = 208
 HELD_OUT_EVERY = 5  # of the hand crops, and of the photographs, in name order
+WALLPAPER_SIDE = 1024  # pixels: the longer side to which a wallpaper is reduced
 
 
 # --- the detector's input, as the library computes it ----------------------------------------------------------------
@@ -108,14 +114,20 @@ def load_hands(folder, held_out):
     return hands
 
 
-def load_photos(folder, held_out):
-    """Photographs without hands to find: the backgrounds, and the photographs of people with their persons."""
+def load_photos(folder, held_out, wallpaper_folder=None):
+    """Photographs without hands to find: the backgrounds, and the photographs of people with their persons; with
+    `wallpaper_folder`, its wallpapers too."""
     photos = []
     for subfolder in ("backgrounds", "people"):
         for path in _split((folder / subfolder).glob("*.jpg"), held_out):
             persons = path.with_suffix(".png")
             mask = cv2.imread(str(persons), cv2.IMREAD_GRAYSCALE) if persons.exists() else None
             photos.append((cv2.imread(str(path)), mask))
+    if wallpaper_folder:
+        for path in _split(wallpapers.wallpaper_paths(wallpaper_folder), held_out):
+            image = cv2.imread(str(path))
+            scale = WALLPAPER_SIDE / max(image.shape[:2])
+            photos.append((cv2.resize(image, None, fx=scale, fy=scale, interpolation=cv2.INTER_AREA), None))
     return photos
 
 
@@ -280,14 +292,17 @@ class Scenes:
     """Makes pictures with pasted hands; `make` gives the picture, the hands' boxes in pixels (l, t, r, b) and, when
     asked, where the hands cover the picture (0..1)."""
 
-    def __init__(self, hands, photos, faces, seed, heads=False):
+    def __init__(self, hands, photos, faces, seed, heads=False, even_scales=False):
         self.hands, self.photos, self.faces = hands, photos, faces
         self.rng = np.random.default_rng(seed)
         self.heads = heads  # more of the things most taken for hands: faces, heads and shoulders
+        self.even_scales = even_scales  # hand sizes even in their logarithm: more small hands
 
     def hand_placement(self, width, height):
         rng = self.rng
-        size = min(width, height) * rng.uniform(0.16, 0.75)
+        low, high = 0.16, 0.75
+        size = min(width, height) * (np.exp(rng.uniform(np.log(low), np.log(high))) if self.even_scales
+                                     else rng.uniform(low, high))
         angle = rng.normal(0, 30) if rng.random() < 0.75 else rng.uniform(-180, 180)
         centre = (rng.uniform(0.05, 0.95) * width, rng.uniform(0.05, 0.95) * height)
         return size, angle, bool(rng.random() < 0.5), centre
@@ -346,10 +361,10 @@ class Scenes:
         return degrade(canvas, rng), boxes
 
 
-def scene_maker(folder, held_out, seed, heads=False):
+def scene_maker(folder, held_out, seed, heads=False, even_scales=False, wallpaper_folder=None):
     """Scenes of the training material, or of the part held out, drawn by `seed`."""
-    return Scenes(load_hands(folder, held_out), load_photos(folder, held_out), load_faces(folder, held_out), seed,
-                  heads)
+    return Scenes(load_hands(folder, held_out), load_photos(folder, held_out, wallpaper_folder),
+                  load_faces(folder, held_out), seed, heads, even_scales)
 
 
 def make_in_chunks(make_batch, folder, count, seed, held_out, chunk, processes=4, *extra):

@@ -29,6 +29,7 @@ LAYERS = [  # (filters, kernel), None for a 2 x 2 max-pool; the last convolution
     (len(ANCHORS) * VALUES, 1)]
 WEIGHT_COUNT = 157742
 IGNORE_OVERLAP = 0.4  # a prediction that overlaps a hand this much is left alone: the detector suppresses it anyway
+REPORTED = 0.7  # the detector's score threshold
 
 
 class HandNet(nn.Module):
@@ -84,9 +85,9 @@ class HandNet(nn.Module):
 
 def make_batch(task):
     """Scenes of one seed, as network inputs and hand boxes in input units (cx, cy, w, h)."""
-    folder, seed, count, held_out, heads = task
+    folder, seed, count, held_out, heads, even_scales, wallpaper_folder = task
     scenes.cv2.setNumThreads(1)
-    maker = scenes.scene_maker(folder, held_out, seed, heads)
+    maker = scenes.scene_maker(folder, held_out, seed, heads, even_scales, wallpaper_folder)
     images, targets = [], []
     for index in range(count):
         picture, boxes = maker.make(with_hands=index % 5 != 0)
@@ -98,8 +99,10 @@ def make_batch(task):
     return np.stack(images), targets
 
 
-def make_scenes(folder, count, seed, held_out=False, processes=4, heads=False):
-    parts = scenes.make_in_chunks(make_batch, folder, count, seed, held_out, 250, processes, heads)
+def make_scenes(folder, count, seed, held_out=False, processes=4, heads=False, even_scales=False,
+                wallpaper_folder=None):
+    parts = scenes.make_in_chunks(make_batch, folder, count, seed, held_out, 250, processes, heads, even_scales,
+                                  wallpaper_folder)
     return np.concatenate([p[0] for p in parts]), [t for p in parts for t in p[1]]
 
 
@@ -122,7 +125,8 @@ def decode(output):
     return raw, torch.stack([x, y, w, h], -1)
 
 
-def loss_of(output, targets):
+def loss_of(output, targets, hard_negatives=1.0):
+    """With `hard_negatives` above 1, a slot that is no hand but would be reported as one weighs that much more."""
     raw, boxes = decode(output)
     objectness_target = torch.zeros(raw.shape[:4])
     ignore = torch.zeros(raw.shape[:4], dtype=torch.bool)
@@ -147,8 +151,10 @@ def loss_of(output, targets):
                  (value[3] - np.log(h / float(ANCHORS[anchor, 1]))) ** 2) * 2)
             objectness_target[n, row, column, anchor] = 1
             positives += 1
-    weight = torch.where(objectness_target > 0, torch.full_like(objectness_target, 4.0),
-                         (~ignore).float())
+    negative = (~ignore).float()
+    if hard_negatives != 1.0:
+        negative = negative * torch.where(torch.sigmoid(raw[..., 4].detach()) > REPORTED, hard_negatives, 1.0)
+    weight = torch.where(objectness_target > 0, torch.full_like(objectness_target, 4.0), negative)
     objectness_loss = F.binary_cross_entropy_with_logits(raw[..., 4], objectness_target, weight=weight,
                                                          reduction="sum")
     return (objectness_loss + coordinate_loss) / len(targets), positives
@@ -165,11 +171,18 @@ def main():
     parser.add_argument("--threads", type=int, default=4)
     parser.add_argument("--heads", action="store_true",
                         help="more faces, heads and shoulders among the things that are not hands")
+    parser.add_argument("--hard-negatives", type=float, default=1.0,
+                        help="the weight of a slot that is no hand but scores above the detector's threshold")
+    parser.add_argument("--wallpapers", type=pathlib.Path,
+                        help="Debian's /usr/share/wallpapers (package plasma-workspace-wallpapers): more backgrounds")
+    parser.add_argument("--even-scales", action="store_true",
+                        help="hand sizes even in their logarithm rather than in themselves: more small hands")
     args = parser.parse_args()
     rng = scenes.start_training(args.seed, args.threads)
 
     started = time.time()
-    images, targets = make_scenes(args.data, args.scenes, args.seed, heads=args.heads)
+    images, targets = make_scenes(args.data, args.scenes, args.seed, processes=max(args.threads, 4), heads=args.heads,
+                                  even_scales=args.even_scales, wallpaper_folder=args.wallpapers)
     print(f"{len(images)} scenes in {time.time() - started:.0f} s", flush=True)
 
     net = HandNet(normalised=args.initial is None)
@@ -188,7 +201,7 @@ def main():
         for start in range(0, len(order) - batch + 1, batch):
             picked = order[start:start + batch]
             inputs = torch.from_numpy(images[picked]).permute(0, 3, 1, 2).float() / 255
-            loss, _ = loss_of(net(inputs), [targets[i] for i in picked])
+            loss, _ = loss_of(net(inputs), [targets[i] for i in picked], args.hard_negatives)
             optimiser.zero_grad()
             loss.backward()
             optimiser.step()
