@@ -25,9 +25,16 @@ void PutTable(Blob& blob, const Decision& decision) {
   }
 }
 
+/// The size word is set by Sized once the blob is complete.
 Blob Header(size_t stages) {
   Blob blob;
   Put<int32_t>(blob, {0, static_cast<int>(stages), kFaceWindow, kFaceWindow});
+  return blob;
+}
+
+/// A blob begins with its own length in bytes, which the detector reads past.
+Blob Sized(Blob blob) {
+  for (size_t byte = 0; byte < sizeof(int32_t); ++byte) blob[byte] = static_cast<uint8_t>(blob.size() >> 8 * byte);
   return blob;
 }
 
@@ -84,7 +91,7 @@ void PutStage(Blob& blob, const HaarStage& stage, bool mirrored) {
 Blob VerificationBlob(const HaarCascade& cascade, bool mirrored) {
   Blob blob = Header(cascade.size());
   for (const HaarStage& stage : cascade) PutStage(blob, stage, mirrored);
-  return blob;
+  return Sized(std::move(blob));
 }
 
 ScanFeature PointPair(const std::array<VFD_Granule, 2>& points, const Decision& decision) {
@@ -118,7 +125,7 @@ Blob ScanBlob(const std::vector<ScanStage>& stages, bool mirrored) {
       for (const int16_t vote : feature->votes) Put<int16_t>(blob, {vote});
     }
   }
-  return blob;
+  return Sized(std::move(blob));
 }
 
 }  // namespace zeph::face

@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """Trains the frontal scan cascade of the face detector by boosting over block-mean features. See docs/models.md.
 
-The detector's arithmetic is followed exactly: block means of 1, 2, 4 and 8 pixels square, the window's normaliser
-2^28 / isqrt(324 q - s^2), each feature's response binned through its bias and scale into a table of 48 votes, and a
-stage passing when its votes exceed its threshold. Each stage is trained against the windows that pass the stages before
+A window is classified with the detector's own arithmetic: block means of 1, 2, 4 and 8 pixels square, the window's
+normaliser 2^28 / isqrt(324 q - s^2), each feature's response binned through its bias and scale into a table of 48
+votes, and a stage passing when its votes exceed its threshold. The pictures that the windows come from are made grey,
+scaled and turned by OpenCV, not by the detector's own fixed-point steps, so their pixels may differ from the
+detector's by a level or so. Each stage is trained against the windows that pass the stages before
 it: of background photographs and noise (turned by right angles), and of training faces turned by right angles.
 
 The output is text: one `cascade <view> <stages>` line, then for each stage `stage <threshold> <features>` and a line
@@ -20,8 +22,9 @@ import numpy as np
 WINDOW = 20
 INNER = WINDOW - 2
 BINS = 48
-VOTE_UNIT = 8192  # a vote of one unit of log-odds; the largest vote is 4 units, within 16 bits
-LARGEST_VOTE = 4.0
+VOTE_UNIT = 8192  # a vote of one unit of log-odds
+LARGEST_VOTE = 4.0  # units; a vote of exactly 4 would not fit 16 bits, so votes stop one step short of it
+LARGEST_STORED_VOTE = (1 << 15) - 1
 LEVEL_RATIO = 1.2
 WORKING_SIDE = 320  # the detector's working image, in pixels of its longer side
 INT32 = 1 << 32
@@ -191,7 +194,7 @@ class Booster:
         # As if each bin held a few more windows of either kind: sparse bins would otherwise learn the training faces.
         smooth = SMOOTHING / (len(weights_pos) + len(weights_neg))
         votes = np.clip(0.5 * np.log((wp + smooth) / (wn + smooth)), -LARGEST_VOTE, LARGEST_VOTE)
-        votes = np.round(votes * VOTE_UNIT).astype(np.int64)
+        votes = np.clip(np.round(votes * VOTE_UNIT), -LARGEST_STORED_VOTE, LARGEST_STORED_VOTE).astype(np.int64)
         return Feature(points, bias, scale, votes), votes[pb], votes[nb]
 
 

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include <opencv2/imgproc.hpp>
 
 #include "detect/face/face_detector.h"
@@ -81,6 +83,17 @@ TEST(FaceCascades, AgreeWithTheirSourcesTurnedAndMirrored) {
     }
     EXPECT_GE(agreed, 392) << file;
     EXPECT_GT(deep, 20) << file;
+  }
+}
+
+TEST(FaceCascades, EachBlobBeginsWithItsLength) {
+  for (const auto& blobs : {VFD_BuiltInModels().verification, VFD_BuiltInModels().scan}) {
+    for (const std::span<const uint8_t> blob : blobs) {
+      int32_t length = 0;
+      ASSERT_GE(blob.size(), sizeof length);
+      std::memcpy(&length, blob.data(), sizeof length);
+      EXPECT_EQ(length, std::ssize(blob));
+    }
   }
 }
 
