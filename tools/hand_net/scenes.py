@@ -269,6 +269,68 @@ def head_patch(face, rng):
     return head, soft_square(*head.shape[:2])
 
 
+HAIR_TONES = np.array([[22, 22, 26], [30, 45, 70], [45, 75, 115], [95, 150, 195], [45, 75, 160], [150, 150, 155]])
+
+
+def colour_head_patch(face, surround, rng):
+    """An Olivetti face in colour as a camera sees a head: skin with blotches of redder and paler skin, hair of a
+    hair colour, sometimes narrowed and cut on one side as a head turned part way, over shoulders in clothes, on a
+    piece of a photograph."""
+    grey = face[..., 0].astype(np.float32) / 255
+    height, width = grey.shape
+    rows, columns = np.mgrid[0:height, 0:width].astype(np.float32)
+    inside = ((columns - width / 2) / (0.4 * width)) ** 2 + ((rows - 0.55 * height) / (0.42 * height)) ** 2
+    skin = cv2.GaussianBlur((inside < 1).astype(np.float32), (0, 0), 3)[..., None]
+    tone = SKIN_TONES[rng.integers(len(SKIN_TONES))] * rng.uniform(0.85, 1.15, 3)
+    blotches = 1 + cv2.GaussianBlur(rng.normal(0, 0.12, (height, width, 3)).astype(np.float32), (0, 0), 4) * [0.5, 0.7, 1]
+    hair = HAIR_TONES[rng.integers(len(HAIR_TONES))] * rng.uniform(0.8, 1.2, 3)
+    coloured = skin * grey[..., None] * tone * 1.6 * blotches + (1 - skin) * np.minimum(grey[..., None] * 2.5, 1.2) * hair
+    if rng.random() < 0.5:  # a head turned part way: narrower, one cheek and ear cut off
+        narrowed = max(int(width * rng.uniform(0.6, 0.85)), 8)
+        coloured = cv2.resize(coloured, (narrowed, height), interpolation=cv2.INTER_AREA)
+        cut = int(narrowed * rng.uniform(0, 0.15))
+        coloured = coloured[:, cut:] if rng.random() < 0.5 else coloured[:, :narrowed - cut]
+        width = coloured.shape[1]
+    side = int(max(height, width) * 1.5)
+    head = np.ascontiguousarray(cv2.resize(surround, (side, side)).astype(np.float32))
+    shoulders = rng.uniform(0, 255, 3)
+    cv2.ellipse(head, (side // 2, side), (int(side * rng.uniform(0.35, 0.55)), int(side * rng.uniform(0.2, 0.35))),
+                0, 180, 360, shoulders.tolist(), -1)
+    top, left = (side - height) // 4, (side - width) // 2
+    oval = np.zeros((height, width), np.float32)
+    cv2.ellipse(oval, (width // 2, height // 2), (int(width * 0.48), int(height * 0.5)), 0, 0, 360, 1.0, -1)
+    oval = cv2.GaussianBlur(oval, (0, 0), 2)[..., None]
+    window = head[top:top + height, left:left + width]
+    window[:] = window * (1 - oval) + coloured * oval
+    return head, soft_square(side, side)
+
+
+def limb_patch(rng):
+    """A bare arm, bent at the elbow, shaded as a round limb, sometimes in a sleeve above the elbow: not a hand."""
+    side = 96
+    mask = np.zeros((side, side), np.uint8)
+    thickness = int(side * rng.uniform(0.14, 0.26))
+    elbow = np.array([rng.uniform(0.3, 0.7), rng.uniform(0.3, 0.7)]) * side
+    first = rng.uniform(0, 2 * np.pi)
+    second = first + np.pi + rng.uniform(-1.6, 1.6)
+    ends = [elbow + side * np.array([np.cos(a), np.sin(a)]) for a in (first, second)]
+    points = lambda end: (tuple(int(v) for v in end), tuple(int(v) for v in elbow))
+    for end in ends:
+        cv2.line(mask, *points(end), 1, thickness)
+    depth = cv2.distanceTransform(mask, cv2.DIST_L2, 5)
+    shade = np.sqrt(np.clip(depth / (thickness / 2), 0, 1))[..., None]
+    tone = SKIN_TONES[rng.integers(len(SKIN_TONES))] * rng.uniform(0.85, 1.15, 3)
+    image = tone * (0.55 + 0.5 * shade)
+    image = image + cv2.GaussianBlur(rng.normal(0, 10, (side, side)).astype(np.float32), (0, 0), 3)[..., None]
+    if rng.random() < 0.5:
+        sleeve = np.zeros_like(mask)
+        cv2.line(sleeve, *points(ends[0]), 1, int(thickness * 1.3))
+        sleeve[np.hypot(*np.mgrid[0:side, 0:side][::-1] - elbow[:, None, None]) < thickness * 0.7] = 0
+        image[sleeve > 0] = rng.uniform(0, 255, 3) * (0.6 + 0.4 * shade[sleeve > 0])
+        mask = mask | sleeve
+    return image.astype(np.float32), cv2.GaussianBlur(mask.astype(np.float32), (0, 0), 1.0)
+
+
 def soft_square(height, width):
     """Weights of 1 that fade out towards the edges, so that no straight seam tells a pasted part from the picture."""
     alpha = np.zeros((height, width), np.float32)
@@ -292,11 +354,12 @@ class Scenes:
     """Makes pictures with pasted hands; `make` gives the picture, the hands' boxes in pixels (l, t, r, b) and, when
     asked, where the hands cover the picture (0..1)."""
 
-    def __init__(self, hands, photos, faces, seed, heads=False, even_scales=False):
+    def __init__(self, hands, photos, faces, seed, heads=False, even_scales=False, near_people=False):
         self.hands, self.photos, self.faces = hands, photos, faces
         self.rng = np.random.default_rng(seed)
         self.heads = heads  # more of the things most taken for hands: faces, heads and shoulders
         self.even_scales = even_scales  # hand sizes even in their logarithm: more small hands
+        self.near_people = near_people  # heads in colour, turned part way, and bare arms, large in the picture
 
     def hand_placement(self, width, height):
         rng = self.rng
@@ -316,6 +379,19 @@ class Scenes:
         canvas = background(self.photos[rng.integers(len(self.photos))], width, height, rng)
         for _ in range(rng.poisson(2.0 if self.heads else 1.2)):  # things that are not hands
             kind = rng.random()
+            if self.near_people and kind < 0.3:
+                if kind < 0.18:
+                    surround = background(self.photos[rng.integers(len(self.photos))], 64, 64, rng)
+                    image, alpha = colour_head_patch(self.faces[rng.integers(len(self.faces))], surround, rng)
+                else:
+                    image, alpha = limb_patch(rng)
+                size = min(width, height) * rng.uniform(0.25, 0.8)
+                matrix = cv2.getRotationMatrix2D((image.shape[1] / 2, image.shape[0] / 2), rng.uniform(-30, 30),
+                                                 size / image.shape[0])
+                matrix[:, 2] += np.array([rng.uniform(0, width), rng.uniform(0, height)]) - np.array(
+                    [image.shape[1] / 2, image.shape[0] / 2])
+                paste(canvas, recolour(image, rng, 0.5), alpha, matrix)
+                continue
             if self.heads and kind < 0.5:
                 if kind < 0.2:
                     patch = head_patch(self.faces[rng.integers(len(self.faces))], rng)
@@ -361,10 +437,10 @@ class Scenes:
         return degrade(canvas, rng), boxes
 
 
-def scene_maker(folder, held_out, seed, heads=False, even_scales=False, wallpaper_folder=None):
+def scene_maker(folder, held_out, seed, heads=False, even_scales=False, wallpaper_folder=None, near_people=False):
     """Scenes of the training material, or of the part held out, drawn by `seed`."""
     return Scenes(load_hands(folder, held_out), load_photos(folder, held_out, wallpaper_folder),
-                  load_faces(folder, held_out), seed, heads, even_scales)
+                  load_faces(folder, held_out), seed, heads, even_scales, near_people)
 
 
 def make_in_chunks(make_batch, folder, count, seed, held_out, chunk, processes=4, *extra):

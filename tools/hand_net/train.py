@@ -85,9 +85,9 @@ class HandNet(nn.Module):
 
 def make_batch(task):
     """Scenes of one seed, as network inputs and hand boxes in input units (cx, cy, w, h)."""
-    folder, seed, count, held_out, heads, even_scales, wallpaper_folder = task
+    folder, seed, count, held_out, heads, even_scales, wallpaper_folder, near_people = task
     scenes.cv2.setNumThreads(1)
-    maker = scenes.scene_maker(folder, held_out, seed, heads, even_scales, wallpaper_folder)
+    maker = scenes.scene_maker(folder, held_out, seed, heads, even_scales, wallpaper_folder, near_people)
     images, targets = [], []
     for index in range(count):
         picture, boxes = maker.make(with_hands=index % 5 != 0)
@@ -100,9 +100,9 @@ def make_batch(task):
 
 
 def make_scenes(folder, count, seed, held_out=False, processes=4, heads=False, even_scales=False,
-                wallpaper_folder=None):
+                wallpaper_folder=None, near_people=False):
     parts = scenes.make_in_chunks(make_batch, folder, count, seed, held_out, 250, processes, heads, even_scales,
-                                  wallpaper_folder)
+                                  wallpaper_folder, near_people)
     return np.concatenate([p[0] for p in parts]), [t for p in parts for t in p[1]]
 
 
@@ -177,12 +177,15 @@ def main():
                         help="Debian's /usr/share/wallpapers (package plasma-workspace-wallpapers): more backgrounds")
     parser.add_argument("--even-scales", action="store_true",
                         help="hand sizes even in their logarithm rather than in themselves: more small hands")
+    parser.add_argument("--near-people", action="store_true",
+                        help="among the things that are not hands, large heads in colour and bare arms")
     args = parser.parse_args()
     rng = scenes.start_training(args.seed, args.threads)
 
     started = time.time()
     images, targets = make_scenes(args.data, args.scenes, args.seed, processes=max(args.threads, 4), heads=args.heads,
-                                  even_scales=args.even_scales, wallpaper_folder=args.wallpapers)
+                                  even_scales=args.even_scales, wallpaper_folder=args.wallpapers,
+                                  near_people=args.near_people)
     print(f"{len(images)} scenes in {time.time() - started:.0f} s", flush=True)
 
     net = HandNet(normalised=args.initial is None)
