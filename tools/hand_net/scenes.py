@@ -379,20 +379,15 @@ class Scenes:
         canvas = background(self.photos[rng.integers(len(self.photos))], width, height, rng)
         for _ in range(rng.poisson(2.0 if self.heads else 1.2)):  # things that are not hands
             kind = rng.random()
+            sizes, turn = (0.1, 0.6), 40  # of the picture's shorter side; degrees either way
             if self.near_people and kind < 0.3:
                 if kind < 0.18:
                     surround = background(self.photos[rng.integers(len(self.photos))], 64, 64, rng)
-                    image, alpha = colour_head_patch(self.faces[rng.integers(len(self.faces))], surround, rng)
+                    patch = colour_head_patch(self.faces[rng.integers(len(self.faces))], surround, rng)
                 else:
-                    image, alpha = limb_patch(rng)
-                size = min(width, height) * rng.uniform(0.25, 0.8)
-                matrix = cv2.getRotationMatrix2D((image.shape[1] / 2, image.shape[0] / 2), rng.uniform(-30, 30),
-                                                 size / image.shape[0])
-                matrix[:, 2] += np.array([rng.uniform(0, width), rng.uniform(0, height)]) - np.array(
-                    [image.shape[1] / 2, image.shape[0] / 2])
-                paste(canvas, recolour(image, rng, 0.5), alpha, matrix)
-                continue
-            if self.heads and kind < 0.5:
+                    patch = limb_patch(rng)
+                sizes, turn = (0.25, 0.8), 30
+            elif self.heads and kind < 0.5:
                 if kind < 0.2:
                     patch = head_patch(self.faces[rng.integers(len(self.faces))], rng)
                 else:
@@ -407,8 +402,8 @@ class Scenes:
             if patch is None:
                 continue
             image, alpha = patch
-            size = min(width, height) * rng.uniform(0.1, 0.6)
-            matrix = cv2.getRotationMatrix2D((image.shape[1] / 2, image.shape[0] / 2), rng.uniform(-40, 40),
+            size = min(width, height) * rng.uniform(*sizes)
+            matrix = cv2.getRotationMatrix2D((image.shape[1] / 2, image.shape[0] / 2), rng.uniform(-turn, turn),
                                              size / image.shape[0])
             matrix[:, 2] += np.array([rng.uniform(0, width), rng.uniform(0, height)]) - np.array(
                 [image.shape[1] / 2, image.shape[0] / 2])
