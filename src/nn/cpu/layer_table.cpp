@@ -36,7 +36,7 @@ QvrtStatus qvConvForward_neon(const Unit& unit) {
 QvrtStatus qvDropOutForward_neon(const Unit& unit) {
   const float scale = RecordOf<QvrtDropOutLayer>(unit).fDropOutScale;
   if (IsVector(unit.input())) return Logged(qvDropOutVec_neon(unit.input().vector(), unit.output().vector(), scale));
-  return Logged(qvDropOut_neon(unit.input(), unit.output(), scale));
+  return qvDropOut_neon(unit.input(), unit.output(), scale);  // the image form's refusals go unlogged
 }
 
 QvrtStatus qvEltwiseForward_neon(const Unit& unit) {
@@ -88,8 +88,10 @@ QvrtStatus qvRoiPoolForward_neon(const Unit& unit) {
   return Logged(qvRoiPooling(unit.input(0), unit.input(1), RecordOf<QvrtRoiPoolLayer>(unit), unit.output()));
 }
 
-// Vectors take the image kernel too.
-QvrtStatus qvSigmoidForward_neon(const Unit& unit) { return Logged(qvSigmoid_neon(unit.input(), unit.output())); }
+QvrtStatus qvSigmoidForward_neon(const Unit& unit) {
+  if (IsVector(unit.input())) return Logged(qvSigmoidVec_neon(unit.input().vector(), unit.output().vector()));
+  return Logged(qvSigmoid_neon(unit.input(), unit.output()));
+}
 
 QvrtStatus qvUpSampleForward_neon(const Unit& unit) {
   const auto& layer = RecordOf<QvrtUpSampleLayer>(unit);
