@@ -9,11 +9,12 @@
 namespace zeph {
 namespace {
 
-/// The dot product of the planes of `input` with one dense row of weights.
-ZEPH_VECTORISED float WeightedSum(const QvrtImg& input, const float* weights) {
+/// `start` plus the dot product of the planes of `input` with one dense row of weights. The sum starts from `start`,
+/// which rounds differently from adding it at the end.
+ZEPH_VECTORISED float WeightedSum(float start, const QvrtImg& input, const float* weights) {
   constexpr int kLanes = 8;
   const int area = input.area(), grouped = area - area % kLanes;
-  float lanes[kLanes] = {}, sum = 0;
+  float lanes[kLanes] = {}, sum = start;
   for (int c = 0; c < input.iImgChnl; ++c, weights += area) {
     const float* values = input.plane(c);
     for (int i = 0; i < grouped; i += kLanes) {
@@ -49,7 +50,7 @@ QvrtStatus FullyConnect(const QvrtImg& input, const QvrtFCLayer& layer, const Qv
   const QvrtImg values = input.iImgDims == 1 ? QvrtImg{1, 0, 1, 1, input.iImgWth, 0, input.pfImgData} : input;
   for (int o = 0; o < output.iImgWth; ++o) {
     const float bias = layer.iHasBias == 1 ? layer.stBiasData.pfVectData[o] : 0;
-    output.pfImgData[o] = bias + WeightedSum(values, weights.pfMatData + ptrdiff_t{o} * weights.iMatWth);
+    output.pfImgData[o] = WeightedSum(bias, values, weights.pfMatData + ptrdiff_t{o} * weights.iMatWth);
   }
   return 0;
 }

@@ -42,6 +42,21 @@ TEST(ArithmeticLayers, FastKernelsStayCloseToTheirPlainTwins) {
   }
 }
 
+TEST(ArithmeticLayers, FullyConnectedSumsFromTheBias) {
+  // 2^24 + 1 rounds back to 2^24, so a sum that starts from the bias ends one lower than one that adds it last.
+  const float large = 0x1p24f;
+  Floats weights{1, 2, 3, 1, 1, 1}, bias{0.5f, large}, pair{1, -1}, pairWeights{1, 1}, pairBias{large};
+  const TestMap channels(3, 1, 1, {1, 1, -1}), vector(1, 1, 2, pair, 1);
+  for (const auto fullyConnect : {qvFullyConnected_neon, qvFullyConnected_c}) {
+    const TestMap output(1, 1, 2, {}, 1), single(1, 1, 1, {}, 1);
+    ASSERT_EQ(fullyConnect(channels, {1, {2, 3, weights.data()}, AsVect(bias)}, output), 0);
+    EXPECT_EQ(output.values()[0], 0.5f);
+    EXPECT_EQ(large - output.values()[1], 1);
+    ASSERT_EQ(fullyConnect(vector, {1, {1, 2, pairWeights.data()}, AsVect(pairBias)}, single), 0);
+    EXPECT_EQ(large - single.values()[0], 1);
+  }
+}
+
 TEST(ArithmeticLayers, SoftmaxCode770ActsDownTheColumns) {
   const TestMap map(1, 2, 2, {-1000, 5, -1000, 5});
   ASSERT_EQ(qvSoftmax_neon(map, map, 770), 0);
