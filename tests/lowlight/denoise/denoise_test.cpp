@@ -139,12 +139,17 @@ cv::Mat DenoisedChroma(uint32_t format, const cv::Mat& chroma, const std::vector
     }
     return expected;
   }
+  // Planes of full height are denoised on the first row of each whole pair; a last single row keeps its input.
   const bool fullHeight = format == PIXEL_I422H;
   for (int index = 0, rows = chroma.rows / 2; index < 2; ++index) {
     const cv::Mat plane = chroma.rowRange(index * rows, (index + 1) * rows);
-    const cv::Mat denoised =
-        DenoisedPlane(fullHeight ? Subsampled(plane, 0, 1, 2) : plane, halfStarts, 240, margin, halfInner, levels);
-    for (int y = 0; y < rows; ++y) denoised.row(fullHeight ? y / 2 : y).copyTo(expected.row(index * rows + y));
+    const int denoisedRows = fullHeight ? rows & ~1 : rows;
+    const cv::Mat denoised = DenoisedPlane(fullHeight ? Subsampled(plane.rowRange(0, denoisedRows), 0, 1, 2) : plane,
+                                           halfStarts, 240, margin, halfInner, levels);
+    plane.copyTo(expected.rowRange(index * rows, (index + 1) * rows));
+    for (int y = 0; y < denoisedRows; ++y) {
+      denoised.row(fullHeight ? y / 2 : y).copyTo(expected.row(index * rows + y));
+    }
   }
   return expected;
 }
@@ -158,21 +163,23 @@ cv::Mat StripedStep(Size size, unsigned seed) {
 
 TEST(MultiScaleDenoise, EqualsTheSchemeChunkByChunk) {
   const Owned<TaskPool> pool = TaskPool_CreateOwned(4);
-  const struct {
+  struct Case {
     uint32_t format;
     Size size;
     int levels;
     std::vector<int> bandStarts;  ///< of the bands that are not empty
-  } cases[] = {{PIXEL_NV21, {102, 100}, 1, {0}},
-               {PIXEL_NV21, {1282, 30}, 2, {0}},
-               {PIXEL_NV21, {38, 2566}, 3, {0, 720, 1440, 1920}},
-               // A band that ends one row above the end of the plane.
-               {PIXEL_YUYV, {102, 241}, 1, {0, 240}},
-               {PIXEL_I420, {102, 242}, 1, {0, 240}},
-               {PIXEL_YUYV_ALT, {102, 481}, 1, {0, 240, 480}},
-               {PIXEL_I420, {102, 482}, 1, {0, 240, 480}},
-               {PIXEL_YUYV, {102, 721}, 1, {0, 240, 480, 720}},
-               {PIXEL_I422H, {102, 722}, 1, {0, 240, 480, 720}}};
+  };
+  std::vector<Case> cases{{PIXEL_NV21, {102, 100}, 1, {0}},
+                          {PIXEL_NV21, {1282, 30}, 2, {0}},
+                          {PIXEL_NV21, {38, 2566}, 3, {0, 720, 1440, 1920}}};
+  // At these heights a band of the luma or of the chroma ends one row above the end of its plane. The bands start
+  // every 240 rows.
+  for (const int height : {241, 242, 481, 482, 721, 722}) {
+    std::vector<int> bandStarts;
+    for (int start = 0; start < height; start += 240) bandStarts.push_back(start);
+    for (const uint32_t format : {PIXEL_I420, PIXEL_I422H, height % 2 ? PIXEL_YUYV : PIXEL_YUYV_ALT})
+      cases.push_back({format, {102, height}, 1, bandStarts});
+  }
   for (const auto& [format, size, levels, bandStarts] : cases) {
     SCOPED_TRACE(testing::Message() << std::hex << format << std::dec << " " << size.width << " x " << size.height);
     const cv::Mat luma = StripedStep(size, 1);
