@@ -127,7 +127,8 @@ void LowLight_PyrDownBinomial(ConstView<uint8_t> src, View<uint8_t> dst) {
 
 void LowLight_PyrUpAddResidual(View<uint8_t> plane, RowRange rows, ConstView<int8_t> residual,
                                const DenoiseDamping& damping) {
-  const bool repeatsLastRow = rows.end % 2 == 0 && rows.end >= (plane.height & ~1);
+  // The residual has no row below the last row of an even plane; any other odd row lies between two.
+  const bool repeatsLastRow = plane.height % 2 == 0 && rows.end == plane.height;
   for (int y = rows.begin; y < rows.end; ++y) {
     if (repeatsLastRow && y == rows.end - 1) {
       std::copy_n(plane.row(y - 1), plane.width, plane.row(y));

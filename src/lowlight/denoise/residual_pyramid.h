@@ -32,7 +32,7 @@ struct DenoiseDamping {
 void LowLight_PyrDownBinomial(ConstView<uint8_t> src, View<uint8_t> dst);
 
 /// Adds the bilinearly doubled `residual` to `rows` of `plane`, with saturation. In the last pair of columns, and in
-/// the last pair of rows when they reach the plane's last whole pair, the odd one becomes a copy of the even one.
+/// the last pair of rows of an even plane when `rows` reach its end, the odd one becomes a copy of the even one.
 void LowLight_PyrUpAddResidual(View<uint8_t> plane, RowRange rows, ConstView<int8_t> residual,
                                const DenoiseDamping& damping = {});
 

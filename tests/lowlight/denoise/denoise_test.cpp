@@ -12,7 +12,7 @@ namespace {
 
 using Levels = cv::Mat_<int>;
 
-// The scheme pixel by pixel, for a plane of even size.
+// The scheme pixel by pixel.
 
 Levels Halved(const Levels& src) {
   const auto taps = [](int i, int length) -> std::vector<int> {
@@ -58,7 +58,7 @@ int RangeMean(const Levels& src, int x, int y, bool inner, float strength, float
 }
 
 Levels DenoisedChunk(const Levels& chunk, const Rect& inner, int levels, float strength) {
-  std::vector<Levels> pyramid{chunk, Levels((chunk.rows + 1) / 2, chunk.cols / 2)};
+  std::vector<Levels> pyramid{chunk, Levels((chunk.rows + 1) / 2, (chunk.cols + 1) / 2)};
   for (auto pixel = pyramid[1].begin(); pixel != pyramid[1].end(); ++pixel) *pixel = chunk(2 * pixel.pos());
   while (std::ssize(pyramid) <= levels) pyramid.push_back(Halved(pyramid.back()));
   Levels residual;
@@ -77,32 +77,123 @@ Levels DenoisedChunk(const Levels& chunk, const Rect& inner, int levels, float s
   return Corrected(chunk, residual);
 }
 
-TEST(MultiScaleDenoise, EqualsTheSchemeChunkByChunk) {
-  const Owned<TaskPool> pool = TaskPool_CreateOwned(4);
-  const struct {
-    Size size;
-    int levels;
-    std::vector<int> bandStarts;
-  } cases[] = {{{102, 100}, 1, {0}}, {{1282, 30}, 2, {0}}, {{38, 2566}, 3, {0, 720, 1440, 1920}}};
-  for (const auto& [size, levels, bandStarts] : cases) {
-    const cv::Mat input = NoisyStep(size, 40, 200, 6);
-    const TestImage src = GreyFrame(PIXEL_NV21, input), dst(PIXEL_NV21, size.width, size.height, 2);
-    const Rect inner = LowLight_DenoiseInnerRect(size);
-    ASSERT_EQ(LowLight_MultiScaleDenoise(nullptr, pool.get(), src, &dst, inner, true, 36, 36), POK);
-
-    // A chunk sees the corrected rows of its own band, but the input rows of all others.
-    Levels expected(input.size()), seen;
-    for (int start = 0, margin = 2 << levels; start < size.height; start += 240) {
-      if (std::count(bandStarts.begin(), bandStarts.end(), start)) input.convertTo(seen, CV_32S);
-      const int end = std::min(start + 240, size.height), top = std::max(start - margin, 0),
-                bottom = std::min(end + margin, size.height);
+/// The scheme over a whole plane whose non-empty bands start at `bandStarts`. A chunk sees the corrected rows of its
+/// own band, but the input rows of all others.
+cv::Mat DenoisedPlane(const cv::Mat& input, std::span<const int> bandStarts, int chunkRows, int margin,
+                      const Rect& inner, int levels) {
+  Levels expected(input.size()), seen;
+  for (size_t band = 0; band < bandStarts.size(); ++band) {
+    input.convertTo(seen, CV_32S);
+    const int bandEnd = band + 1 < bandStarts.size() ? bandStarts[band + 1] : input.rows;
+    for (int start = bandStarts[band]; start < bandEnd; start += chunkRows) {
+      const int end = std::min(start + chunkRows, bandEnd), top = std::max(start - margin, 0),
+                bottom = std::min(end + margin, input.rows);
       const Rect chunkInner{inner.left, inner.top - top, inner.right, std::min(inner.bottom, bottom) - top};
       const Levels rows =
           DenoisedChunk(seen.rowRange(top, bottom), chunkInner, levels, 36).rowRange(start - top, end - top);
       rows.copyTo(seen.rowRange(start, end));
       rows.copyTo(expected.rowRange(start, end));
     }
-    EXPECT_TRUE(FollowsRule(dst.plane(0), [&](int x, int y) { return expected(y, x); })) << levels;
+  }
+  cv::Mat bytes;
+  expected.convertTo(bytes, CV_8U);
+  return bytes;
+}
+
+/// Every `step`-th column from `column` on, of every `rowStep`-th row.
+cv::Mat Subsampled(const cv::Mat& samples, int column, int step, int rowStep) {
+  cv::Mat out((samples.rows + rowStep - 1) / rowStep, (samples.cols - column + step - 1) / step, CV_8U);
+  for (int y = 0; y < out.rows; ++y) {
+    for (int x = 0; x < out.cols; ++x) out.at<uint8_t>(y, x) = samples.at<uint8_t>(y * rowStep, column + x * step);
+  }
+  return out;
+}
+
+/// Writes `samples`, as ChromaOf gives them, into the image.
+void SetChroma(const TestImage& image, const cv::Mat& samples) {
+  if (LowLight_IsPackedFormat(image.u32Format)) {
+    cv::insertChannel(samples, AsCvMat(image.plane(0).as<Pixel2>()), 1 - PackedLumaByte(image));
+    return;
+  }
+  const int rows = image.plane(1).height;
+  samples.rowRange(0, rows).copyTo(AsCvMat(image.plane(1)));
+  samples.rowRange(rows, 2 * rows).copyTo(AsCvMat(image.plane(2)));
+}
+
+/// The chroma that the scheme gives for an image of three planes or a packed one, as ChromaOf gives it.
+cv::Mat DenoisedChroma(uint32_t format, const cv::Mat& chroma, const std::vector<int>& bandStarts, int levels,
+                       const Rect& inner) {
+  std::vector<int> halfStarts;
+  for (const int start : bandStarts) halfStarts.push_back(start / 2);
+  const Rect halfInner{inner.left / 2, inner.top / 2, inner.right / 2, inner.bottom / 2};
+  const int margin = 2 << levels;
+  cv::Mat expected(chroma.size(), CV_8U);
+  if (LowLight_IsPackedFormat(format)) {
+    // U and V of the even rows, in chunks of the same image rows as the luma.
+    for (const int offset : {0, 1}) {
+      const cv::Mat plane =
+          DenoisedPlane(Subsampled(chroma, offset, 2, 2), halfStarts, 120, margin / 2, halfInner, levels);
+      for (int y = 0; y < chroma.rows; ++y) {
+        for (int x = offset; x < chroma.cols; x += 2) expected.at<uint8_t>(y, x) = plane.at<uint8_t>(y / 2, x / 2);
+      }
+    }
+    return expected;
+  }
+  // Planes of full height are denoised on the first row of each whole pair; a last single row keeps its input.
+  const bool fullHeight = format == PIXEL_I422H;
+  for (int index = 0, rows = chroma.rows / 2; index < 2; ++index) {
+    const cv::Mat plane = chroma.rowRange(index * rows, (index + 1) * rows);
+    const int denoisedRows = fullHeight ? rows & ~1 : rows;
+    const cv::Mat denoised = DenoisedPlane(fullHeight ? Subsampled(plane.rowRange(0, denoisedRows), 0, 1, 2) : plane,
+                                           halfStarts, 240, margin, halfInner, levels);
+    plane.copyTo(expected.rowRange(index * rows, (index + 1) * rows));
+    for (int y = 0; y < denoisedRows; ++y) {
+      denoised.row(fullHeight ? y / 2 : y).copyTo(expected.row(index * rows + y));
+    }
+  }
+  return expected;
+}
+
+/// Noise over a step, with a bright stripe in the last two rows.
+cv::Mat StripedStep(Size size, unsigned seed) {
+  cv::Mat levels = NoisyStep(size, 40, 200, 6, seed);
+  levels.rowRange(std::max(size.height - 2, 0), size.height) = 240;
+  return levels;
+}
+
+TEST(MultiScaleDenoise, EqualsTheSchemeChunkByChunk) {
+  const Owned<TaskPool> pool = TaskPool_CreateOwned(4);
+  struct Case {
+    uint32_t format;
+    Size size;
+    int levels;
+    std::vector<int> bandStarts;  ///< of the bands that are not empty
+  };
+  std::vector<Case> cases{{PIXEL_NV21, {102, 100}, 1, {0}},
+                          {PIXEL_NV21, {1282, 30}, 2, {0}},
+                          {PIXEL_NV21, {38, 2566}, 3, {0, 720, 1440, 1920}}};
+  // At these heights a band of the luma or of the chroma ends one row above the end of its plane. The bands start
+  // every 240 rows.
+  for (const int height : {241, 242, 481, 482, 721, 722}) {
+    std::vector<int> bandStarts;
+    for (int start = 0; start < height; start += 240) bandStarts.push_back(start);
+    for (const uint32_t format : {PIXEL_I420, PIXEL_I422H, height % 2 ? PIXEL_YUYV : PIXEL_YUYV_ALT})
+      cases.push_back({format, {102, height}, 1, bandStarts});
+  }
+  for (const auto& [format, size, levels, bandStarts] : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << format << std::dec << " " << size.width << " x " << size.height);
+    const cv::Mat luma = StripedStep(size, 1);
+    const TestImage src = GreyFrame(format, luma), dst(format, size.width, size.height, 2);
+    const bool withChroma = !PixelFormat_IsSemiPlanar420(format);
+    const cv::Mat chroma = withChroma ? StripedStep({ChromaOf(src).cols, ChromaOf(src).rows}, 2) : cv::Mat();
+    if (withChroma) SetChroma(src, chroma);
+    const Rect inner = LowLight_DenoiseInnerRect(size);
+    ASSERT_EQ(LowLight_MultiScaleDenoise(nullptr, pool.get(), src, &dst, inner, true, 36, 36), POK);
+
+    EXPECT_TRUE(AreNear(LumaOf(dst), DenoisedPlane(luma, bandStarts, 240, 2 << levels, inner, levels)));
+    if (withChroma) {
+      EXPECT_TRUE(AreNear(ChromaOf(dst), DenoisedChroma(format, chroma, bandStarts, levels, inner)));
+    }
     EXPECT_TRUE(dst.paddingIntact());
   }
 }

@@ -36,35 +36,80 @@ TestImage DarkScene(uint32_t format, int width, int height, int colourRange, int
   return image;
 }
 
+/// The value of a coarse map for a block of 2 x 2 pixels: halfway means toward the next cell to the right and then
+/// toward the next row, halved again for the quarters at grid scale 3. Below the last whole row of cells, that row.
+int InterpolatedCell(const Plane<int16_t>& map, int frameHeight, int gridScale, int blockX, int blockY) {
+  const int blocksPerCell = 1 << (gridScale - 1), lastWholeRow = std::max((frameHeight >> gridScale) - 1, 0);
+  const auto between = [&](int from, int to, int phase) {
+    for (int half = blocksPerCell / 2; half > 0; half /= 2) {
+      const int middle = (from + to) >> 1;
+      (phase >= half ? from : to) = middle;
+      phase %= half;
+    }
+    return from;
+  };
+  const auto inRow = [&](int y) {
+    const int x = blockX / blocksPerCell;
+    return between(map.at(x, y), map.at(std::min(x + 1, map.width - 1), y), blockX % blocksPerCell);
+  };
+  const int y = std::min(blockY / blocksPerCell, lastWholeRow);
+  return y < lastWholeRow ? between(inRow(y), inRow(y + 1), blockY % blocksPerCell) : inRow(y);
+}
+
 /// One sample at a time, with the differences between the layouts spelt out.
-void NaiveBrighten(const PlaneImage& src, const PlaneImage& dst, const ToneState& tone, const int16_t* gains) {
-  const bool nv = PixelFormat_IsSemiPlanar420(src.u32Format), i420 = src.u32Format == PIXEL_I420;
-  const bool perBlock = src.u32Format == PIXEL_I422H || src.u32Format == PIXEL_SP422;
+void NaiveBrighten(const PlaneImage& src, const PlaneImage& dst, const ToneState& tone, const int16_t* gains,
+                   int gridScale = 1) {
+  const uint32_t format = src.u32Format;
+  const bool nv = PixelFormat_IsSemiPlanar420(format), i420 = format == PIXEL_I420, yuyv = format == PIXEL_YUYV;
+  const bool perBlock = format == PIXEL_I422H || format == PIXEL_SP422, coarse = gridScale > 1;
   const ToneLuts& luts = perBlock ? Tone_IdentityLuts() : tone.luts;
   LogMaps maps;
-  ASSERT_EQ(LowLight_BuildLogMaps(nullptr, nullptr, BrightenFrame_FromImage(src), luts.log, 80, 1, maps), POK);
+  ASSERT_EQ(LowLight_BuildLogMaps(nullptr, nullptr, BrightenFrame_FromImage(src), luts.log, 80, gridScale, maps), POK);
   LowLight_SmoothPyramid(nullptr, nullptr, maps.deviation, maps.deviation, {90, 90, 80, 2});
   LowLight_SmoothPyramid(nullptr, nullptr, maps.mean, maps.mean, {90, 90, nv ? 70 : 80, nv ? 5 : 2});
   const int target = (tone.lLogMean + 1024 + Tone_IdentityLuts().log[(tone.lWhiteFactor + 50) / 100]) >> 1;
+  const auto cell = [&](const Plane<int16_t>& map, int x, int y) -> int64_t {
+    return coarse ? InterpolatedCell(map, src.i32Height, gridScale, x / 2, y / 2) : map.at(x / 2, y / 2);
+  };
+
+  // A coarse grid renews the border weights only at the first image row of a cell, from the third row of cells on, and
+  // only where the table row differs from that of the cell above; a block row uses those of the cell row before it.
+  const int cellSide = 1 << gridScale, lastWholeRow = std::max((src.i32Height >> gridScale) - 1, 0);
+  const auto borderRow = [&](int y) {
+    if (!coarse) return y & ~1;
+    const auto tableRow = [&](int row) { return LowLight_BorderTableRow(tone.borderWeights, row, src.i32Height); };
+    if (y < 2) return 0;
+    for (int row = std::min((y / 2 - 1) / (cellSide / 2), lastWholeRow - 1); row >= 2; --row) {
+      if (tableRow(row * cellSide) != tableRow((row - 1) * cellSide)) return row * cellSide;
+    }
+    return 0;
+  };
+  const bool borderOnLuma = coarse ? yuyv : nv, borderOnChroma = nv || (coarse && yuyv);
+  const int chromaDarkPasses = i420 || (coarse && nv) ? 2 : 1;
 
   const BrightenChannels in = ChannelsOf(src), out = ChannelsOf(dst);
   std::vector<uint16_t> border(src.i32Width, 1024);
-  const auto gainAt = [&](int x, int y, int darkPasses) {
-    const int64_t l = luts.log[in.luma.at(x, y)], mean = maps.mean.at(x / 2, y / 2);
-    const int64_t k = std::lround(344064.0 / (3 * maps.deviation.at(x / 2, y / 2) >> 3));
-    int64_t extra = gains[(target - l + ((l - maps.base.at(x / 2, y / 2)) * k >> 10)) >> 1] - 256;
-    extra = extra * border[x & ~1] >> 10;
+  const auto gainAt = [&](int x, int y, int darkPasses, bool byBorder) {
+    const int64_t l = luts.log[in.luma.at(x, y)], mean = cell(maps.mean, x, y);
+    const int64_t k = std::lround(344064.0 / (3 * cell(maps.deviation, x, y) >> 3));
+    int64_t extra = gains[(target - l + ((l - cell(maps.base, x, y)) * k >> 10)) >> 1] - 256;
+    if (byBorder) extra = extra * border[x & ~1] >> 10;
     for (; darkPasses > 0 && mean < 32; --darkPasses) extra = extra * (256 + 24 * mean) >> 10;
     return extra + 256;
   };
   for (int y = 0; y < src.i32Height; ++y) {
-    if (nv) LowLight_BorderWeightRow(border, tone.borderWeights, y & ~1, src.i32Height);
+    if (borderOnLuma || borderOnChroma)
+      LowLight_BorderWeightRow(border, tone.borderWeights, borderRow(y), src.i32Height);
     for (int x = 0; x < src.i32Width; ++x) {
-      const int leadX = perBlock ? x & ~1 : x, leadY = perBlock ? y & ~1 : y;
-      const int64_t gain = gainAt(leadX, leadY, 1) * tone.gainCurve[luts.luma[in.luma.at(leadX, leadY)]] >> 14;
+      // At coarse grid scales the first pixel of a block sets the gain of all four.
+      const int gainX = perBlock || coarse ? x & ~1 : x, gainY = perBlock || coarse ? y & ~1 : y;
+      const int curveX = perBlock || (coarse && yuyv) ? x & ~1 : x, curveY = perBlock || (coarse && yuyv) ? y & ~1 : y;
+      const int64_t gain =
+          gainAt(gainX, gainY, 1, borderOnLuma) * tone.gainCurve[luts.luma[in.luma.at(curveX, curveY)]] >> 14;
       out.luma.row(y)[x * in.luma.step] = SaturateCast<uint8_t>(gain * luts.luma[in.luma.at(x, y)] >> 8);
 
-      const int64_t scale = gainAt(x & ~1, nv || i420 ? y & ~1 : leadY, i420 ? 2 : 1) * tone.lSaturation >> 5;
+      const int chromaY = nv || i420 || coarse ? y & ~1 : gainY;
+      const int64_t scale = gainAt(x & ~1, chromaY, chromaDarkPasses, borderOnChroma) * tone.lSaturation >> 5;
       const auto scaled = [&](int colour) {
         return SaturateCast<uint8_t>((((colour - 128) * scale + 128) >> 8) + 128);
       };
@@ -114,6 +159,20 @@ TEST_P(BrightenLayouts, MatchesANaiveReferenceFromMildToFullStrength) {
     NaiveBrighten(src, expected, tables.tone, tables.gains.centre());
     EXPECT_TRUE(AreEqual(actual, expected));
     EXPECT_TRUE(actual.paddingIntact());
+  }
+}
+
+TEST_P(BrightenLayouts, CoarseGridsMatchANaiveReference) {
+  for (const int gridScale : {2, 3}) {
+    const TestImage src = DarkScene(layout.format, 270, layout.height, 90);
+    const TestImage image = DarkScene(layout.format, 270, layout.height, 90),
+                    expected(layout.format, 270, layout.height);
+    const Tables tables(src, {.lSaturation = 40, .lContrast = 148, .lDarkRegionMode = 1}, 120);
+    const BrightenFrame frame = BrightenFrame_FromImage(image);
+    ASSERT_EQ(layout.worker({nullptr, pool.get(), frame, tables.tone, tables.gains.centre(), {}, gridScale}), POK);
+    NaiveBrighten(src, expected, tables.tone, tables.gains.centre(), gridScale);
+    EXPECT_TRUE(AreEqual(image, expected)) << gridScale;
+    EXPECT_TRUE(image.paddingIntact());
   }
 }
 

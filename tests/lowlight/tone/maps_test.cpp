@@ -85,6 +85,48 @@ TEST(ToneMaps, LogMapsMatchANaiveBuild) {
   }
 }
 
+TEST(ToneMaps, RowsAreInterpolatedByTruncatedHalvingAndRepeatTheirLastValue) {
+  const struct {
+    std::vector<int16_t> row, twice, fourTimes;
+  } cases[] = {{{0, 8}, {0, 4, 8, 8}, {0, 2, 4, 6, 8, 8, 8, 8}},
+               {{0, 7, 3}, {0, 3, 7, 5, 3, 3}, {0, 1, 3, 5, 7, 6, 5, 4, 3, 3, 3, 3}},
+               {{9, 2}, {9, 5, 2, 2}, {9, 7, 5, 3, 2, 2, 2, 2}},
+               {{5}, {5, 5}, {5, 5, 5, 5}}};
+  for (const auto& [row, twice, fourTimes] : cases) {
+    const int count = static_cast<int>(row.size());
+    std::vector<int16_t> out(4 * count);
+    LowLight_RowUp2(row.data(), count, out.data());
+    EXPECT_EQ(std::vector(out.begin(), out.begin() + 2 * count), twice);
+    LowLight_RowUp4(row.data(), count, out.data());
+    EXPECT_EQ(out, fourTimes);
+
+    // The packed forms interpolate each of their two maps alike.
+    const std::vector<int16_t> other(row.rbegin(), row.rend());
+    std::vector<int16_t> otherOut = other;
+    std::vector<MapPair> pairs(4 * count);
+    const auto expectPairs = [&](const std::vector<int16_t>& low, int factor) {
+      for (int i = 0; i < factor * count; ++i)
+        ASSERT_EQ(pairs[i], (MapPair{low[i], otherOut[i]})) << factor << ": " << i;
+    };
+    LowLight_PackRows(row.data(), other.data(), count, pairs.data());
+    expectPairs(row, 1);
+    otherOut.resize(4 * count);
+    LowLight_RowUp2(other.data(), count, otherOut.data());
+    LowLight_PackRowsUp2(row.data(), other.data(), count, pairs.data());
+    expectPairs(twice, 2);
+    LowLight_RowUp4(other.data(), count, otherOut.data());
+    LowLight_PackRowsUp4(row.data(), other.data(), count, pairs.data());
+    expectPairs(fourTimes, 4);
+  }
+
+  std::vector<int16_t> first{3, 10, 0}, second{4, 1, 9};
+  LowLight_AverageRows(first.data(), second.data(), 3, first.data());
+  EXPECT_EQ(first, (std::vector<int16_t>{3, 5, 4}));
+  std::vector<MapPair> upper{{3, 10}, {7, 0}}, lower{{4, 1}, {8, 5}};
+  LowLight_AveragePackedRows(upper.data(), lower.data(), 2, lower.data());
+  EXPECT_EQ(lower, (std::vector<MapPair>{{3, 5}, {7, 2}}));
+}
+
 TEST(ToneMaps, CoarseGridsInterpolateARampAndRepeatItsLastWholeRow) {
   for (const int gridScale : {2, 3}) {
     const int blocksPerCell = 1 << (gridScale - 1);
