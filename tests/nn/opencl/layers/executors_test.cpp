@@ -79,9 +79,10 @@ TEST_F(OpenClExecutors, RefuseWhatTheyHaveNoKernelFor) {
 }
 
 TEST_F(OpenClExecutors, BorderType2FillsAndUnknownTypesRepeatTheEdge) {
-  for (const bool edge : {false, true}) {
+  for (const auto& [type, edge] : {std::pair{2.0f, false}, {5.0f, true}, {-1.0f, true}}) {
+    SCOPED_TRACE(type);
     TestNetCL net(Filtered({5, 5, 7}, Conv{5, 3, 1, 1, 5, {1, 2, 3, 1, edge, 0.5f}}));
-    net.record(QVRT_LAYER_CONV)[kConvPadType] = edge ? 5 : 2;
+    net.record(QVRT_LAYER_CONV)[kConvPadType] = type;
     ASSERT_EQ(net.buildAndRun(), 0);
     net.expectReferenceOutputs();
   }
