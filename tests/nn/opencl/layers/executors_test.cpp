@@ -88,6 +88,22 @@ TEST_F(OpenClExecutors, BorderType2FillsAndUnknownTypesRepeatTheEdge) {
   }
 }
 
+// The weight order of a deconvolution is the framework's, and the weight array the one that the CPU back end reads.
+TEST_F(OpenClExecutors, GroupedDeconvolutionsTakeTheWeightsOfTheCpuBackEnd) {
+  for (const QvrtFramework framework : {QVRT_FRAMEWORK_CEIL, QVRT_FRAMEWORK_SAME}) {
+    // A deconvolution kernel, and a window that runs as a convolution with turned kernels.
+    for (const Deconv& deconv : {Deconv{6, 2, 2, 1, 2}, Deconv{6, 3, 1, 1, 2}}) {
+      SCOPED_TRACE(testing::Message() << framework << ", " << deconv.kernel.x << " x " << deconv.kernel.y);
+      Graph graph(framework);
+      graph.output("out", graph.add(Weighted(deconv, 4), graph.input("in", {4, 5, 7})));
+      TestNetCL net(graph);
+      net.model.param = WriteCpuModel(graph).param;
+      ASSERT_EQ(net.buildAndRun(), 0);
+      net.expectReferenceOutputs();
+    }
+  }
+}
+
 TEST_F(OpenClExecutors, ASumCentresASmallerOperand) {
   TestNetCL net(Chain({{1, 3, 6}, {1, 1, 2}}, {Product{}}));
   net.record(QVRT_LAYER_ELTWISE)[0] = QVRT_CL_ELTWISE_SUM;
