@@ -20,15 +20,15 @@ inline constexpr int kQvrtMaxNetImages = 6;  ///< inputs, and outputs, of one ne
 
 enum QvrtNetDataType : uint32_t { QVRT_NET_DATA_U8 = 1, QVRT_NET_DATA_FLOAT = 116 };
 
-enum QvrtPadType : uint32_t { QVRT_PAD_CONSTANT = 0, QVRT_PAD_REPLICATE = 1 };
+enum QvrtPadType : int32_t { QVRT_PAD_CONSTANT = 0, QVRT_PAD_REPLICATE = 1 };
 
 struct QvrtPad {
   int32_t iPadTop = 0;
   int32_t iPadBottom = 0;
   int32_t iPadLeft = 0;
   int32_t iPadRight = 0;
-  uint32_t enPadType = QVRT_PAD_CONSTANT;
-  int32_t iPadFlag = 0;  ///< 1: the pads apply. Layers read it; the border copy does not.
+  int32_t enPadType = QVRT_PAD_CONSTANT;  ///< read as stored: a -1 is no constant fill but an unknown type
+  int32_t iPadFlag = 0;                   ///< 1: the pads apply. Layers read it; the border copy does not.
   float fPadValue = 0;
 };
 

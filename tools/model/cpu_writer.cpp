@@ -46,7 +46,7 @@ class CpuWriter : public RecordWriter {
     RecordWriter::write(op);
   }
 
-  void write(const Deconv& op) { putDeconv(op, framework() == QVRT_FRAMEWORK_CEIL); }
+  void write(const Deconv& op) { putDeconv(op); }
 
   void write(const BatchNorm& op) {
     putRecord(QVRT_LAYER_BN);

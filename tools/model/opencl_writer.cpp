@@ -19,7 +19,7 @@ class OpenClWriter : public RecordWriter {
 
   using RecordWriter::write;
 
-  void write(const Deconv& op) { putDeconv(op, true); }
+  void write(const Deconv& op) { putDeconv(op); }
 
   void write(const BatchNorm& op) {
     putRecord(QVRT_LAYER_BN);

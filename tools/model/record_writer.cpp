@@ -143,11 +143,11 @@ void RecordWriter::putFilter(const Floats& weights, const Floats& bias) {
   if (!bias.empty()) putCountedFloats(bias);
 }
 
-void RecordWriter::putDeconv(const Deconv& op, bool inputMajor) {
+void RecordWriter::putDeconv(const Deconv& op) {
   const Padding& crop = op.crop;
   putRecord(QVRT_LAYER_DECONV, {op.kernel.y, op.kernel.x, op.stride.y, op.stride.x, op.dilation.y, op.dilation.x,
                                 !op.bias.empty(), op.groups, crop.top, crop.bottom, crop.left, crop.right, crop.any()});
-  if (!inputMajor) return putFilter(op.weights, op.bias);
+  if (framework() != QVRT_FRAMEWORK_CEIL) return putFilter(op.weights, op.bias);
 
   const int inputs = inputShape().channels / op.groups, outputs = op.outChannels / op.groups;
   const int taps = op.kernel.y * op.kernel.x;

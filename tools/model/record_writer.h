@@ -82,8 +82,8 @@ class RecordWriter {
   /// Precision flag, counted weights, and the counted bias unless it is empty.
   void putFilter(const Floats& weights, const Floats& bias);
 
-  /// With `inputMajor` the weights are stored as [group][input channel][output channel][tap].
-  void putDeconv(const Deconv& op, bool inputMajor);
+  /// Framework 170 stores the weights as [group][input channel][output channel][tap], the others in their own order.
+  void putDeconv(const Deconv& op);
 
   QvrtFramework framework() const { return graph_.framework(); }
   Shape inputShape(size_t index = 0) const { return inputs_.at(index).shape; }

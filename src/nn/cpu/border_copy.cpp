@@ -10,12 +10,10 @@
 namespace zeph {
 namespace {
 
-bool HasKnownType(const QvrtPad& pad) { return pad.enPadType <= QVRT_PAD_REPLICATE; }
-
 QvrtStatus CheckArguments(const QvrtImg& src, const QvrtPad& pad, const QvrtImg& dst) {
   if (!src.pfImgData || !dst.pfImgData) return QVRT_ERR_BORDER_NULL;
   const bool negative = std::min({pad.iPadTop, pad.iPadBottom, pad.iPadLeft, pad.iPadRight}) < 0;
-  return !HasKnownType(pad) || negative ? QVRT_ERR_BORDER_PARAM : 0;
+  return !qvHasKnownPadType(pad) || negative ? QVRT_ERR_BORDER_PARAM : 0;
 }
 
 ZEPH_VECTORISED void BorderPlane(const float* src, int height, int width, const QvrtPad pad, float* __restrict dst) {
@@ -34,6 +32,10 @@ ZEPH_VECTORISED void BorderPlane(const float* src, int height, int width, const 
 
 }  // namespace
 
+bool qvHasKnownPadType(const QvrtPad& pad) {
+  return pad.enPadType == QVRT_PAD_CONSTANT || pad.enPadType == QVRT_PAD_REPLICATE;
+}
+
 QvrtStatus qvMakeBorder3D_Neon(const QvrtImg& src, const QvrtPad& pad, const QvrtImg& dst) {
   RETURN_IF_FAILED(CheckArguments(src, pad, dst));
   for (int c = 0; c < src.iImgChnl; ++c) BorderPlane(src.plane(c), src.iImgHgt, src.iImgWth, pad, dst.plane(c));
@@ -44,7 +46,7 @@ QvrtStatus qvPadImg3D(const QvrtImg& src, const QvrtPad& pad, const QvrtImg& dst
   const QvrtStatus status = qvMakeBorder3D_Neon(src, pad, dst);
   if (status == QVRT_ERR_BORDER_NULL) {
     QVRT_LOG("pfSrc: %p,  pfDst: %p \n", static_cast<void*>(src.pfImgData), static_cast<void*>(dst.pfImgData));
-  } else if (!HasKnownType(pad)) {
+  } else if (!qvHasKnownPadType(pad)) {
     QVRT_LOG("pstPad->enPadType: %d,  pstPad->enPadType: %d \n", pad.enPadType, pad.enPadType);
   } else if (status != 0) {
     QVRT_LOG("pstPad->iPadTop: %d,  pstPad->iPadBottom: %d, pstPad->iPadLeft: %d, pstPad->iPadRight: %d \n",

@@ -10,6 +10,9 @@ enum : QvrtStatus {
   QVRT_ERR_BORDER_PARAM = 292,  ///< an unknown pad type or a negative width
 };
 
+/// Whether the copy knows the pad type. It refuses any other, negative ones included.
+bool qvHasKnownPadType(const QvrtPad& pad);
+
 /// Copies the planes of `src` into those of `dst` and fills the margins by the pad type; with all widths zero it is a
 /// plain copy. Of `dst` only the data and the pitch are read: it must have room for the planes of `src` with their
 /// margins. Nothing is written after a refusal.

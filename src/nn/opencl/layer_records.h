@@ -11,8 +11,8 @@
 
 namespace zeph {
 
-/// Besides those of QvrtPadType. Any other value acts as QVRT_PAD_REPLICATE.
-enum : uint32_t {
+/// Besides those of QvrtPadType. Any other value, negative ones too, acts as QVRT_PAD_REPLICATE.
+enum : int32_t {
   QVRT_CL_PAD_BUFFER = 2,  ///< a constant fill, by a kernel of its own
   QVRT_CL_PAD_REFUSED = 3,
 };

@@ -25,14 +25,17 @@ struct WeightLayout {
   }
 };
 
-/// From [group][input][output][tap] to the order of a convolution, [group][output][input][tap].
-Floats OutputMajor(const Floats& stored, const WeightLayout& layout, int64_t groups, bool turned) {
+/// Deconvolution weights in the order of a convolution, [group][output][input][tap]. Models of framework 170 store
+/// them as [group][input][output][tap], the others already in that order.
+Floats OutputMajor(const Floats& stored, const WeightLayout& layout, int64_t groups, bool inputMajor, bool turned) {
   const int64_t inputs = layout.runsPerRow, outputs = layout.rows / groups, taps = layout.runLength;
   Floats ordered(stored.size());
   for (int64_t row = 0; row < layout.rows; ++row) {
     for (int64_t input = 0; input < inputs; ++input) {
       float* kernel = &ordered[(row * inputs + input) * taps];
-      std::copy_n(&stored[((row / outputs * inputs + input) * outputs + row % outputs) * taps], taps, kernel);
+      const int64_t from =
+          inputMajor ? (row / outputs * inputs + input) * outputs + row % outputs : row * inputs + input;
+      std::copy_n(&stored[from * taps], taps, kernel);
       if (turned) std::reverse(kernel, kernel + taps);
     }
   }
@@ -95,9 +98,10 @@ class BlockUploader {
     if (layout.runLength == 1) return QVRT_CL_ERR_WEIGHTS;
     Floats weights;
     RETURN_IF_FAILED(readWeights(layout, weights));
+    const bool inputMajor = net_.stHeader.iFramework == QVRT_FRAMEWORK_CEIL;
     const bool runsAsConvolution = layer.window == QvrtClWindow::Square(3);
-    RETURN_IF_FAILED(
-        uploadWeights(OutputMajor(weights, layout, layer.iGroup, runsAsConvolution), layout, layer.stWeights));
+    RETURN_IF_FAILED(uploadWeights(OutputMajor(weights, layout, layer.iGroup, inputMajor, runsAsConvolution), layout,
+                                   layer.stWeights));
     return FailAs(QVRT_CL_ERR_WEIGHTS, uploadBias(layer.iHasBias, layout.rows, layer.stBias));
   }
 

@@ -66,9 +66,12 @@ TEST(Convolution, RefusesWhatItCannotCompute) {
   const LogCapture quiet;
   for (const Extent kernel : {Extent(3), Extent(1, 3), Extent(2, 3)}) {
     const Graph graph = ConvGraph({2, 5, 5}, {.kernel = kernel, .pad = Padding::All(1)});
-    TestNet unknownPadType(graph), unappliedPads(graph);
-    unknownPadType.record(QVRT_LAYER_CONV)[kPadType] = 2;
-    EXPECT_EQ(unknownPadType.buildAndRun(), QVRT_ERR_BORDER_PARAM);
+    for (const float unknownPadType : {2.0f, -1.0f}) {
+      TestNet net(graph);
+      net.record(QVRT_LAYER_CONV)[kPadType] = unknownPadType;
+      EXPECT_EQ(net.buildAndRun(), QVRT_ERR_BORDER_PARAM) << unknownPadType;
+    }
+    TestNet unappliedPads(graph);
     unappliedPads.record(QVRT_LAYER_CONV)[kPadFlag] = 0;
     EXPECT_EQ(unappliedPads.buildAndRun(), QVRT_ERR_CONV_PARAM);
   }

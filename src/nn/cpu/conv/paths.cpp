@@ -19,7 +19,7 @@ QvrtStatus ApplyPads(const QvrtPad& pad, BorderCopy copy, QvrtScratchImg& border
   if (pad.iPadFlag != 1) return 0;
   const int64_t height = int64_t{input.iImgHgt} + pad.iPadTop + pad.iPadBottom;
   const int64_t width = int64_t{input.iImgWth} + pad.iPadLeft + pad.iPadRight;
-  if (height == input.iImgHgt && width == input.iImgWth && pad.enPadType <= QVRT_PAD_REPLICATE) return 0;
+  if (height == input.iImgHgt && width == input.iImgWth && qvHasKnownPadType(pad)) return 0;
   if (!bordered.pfImgData && !bordered.allocate(input.iImgChnl, height, width)) return QVRT_ERR_CONV_MEMORY;
   RETURN_IF_FAILED(copy(input, pad, bordered));
   input = bordered;

@@ -79,11 +79,28 @@ TEST_F(OpenClExecutors, RefuseWhatTheyHaveNoKernelFor) {
 }
 
 TEST_F(OpenClExecutors, BorderType2FillsAndUnknownTypesRepeatTheEdge) {
-  for (const bool edge : {false, true}) {
+  for (const auto& [type, edge] : {std::pair{2.0f, false}, {5.0f, true}, {-1.0f, true}}) {
+    SCOPED_TRACE(type);
     TestNetCL net(Filtered({5, 5, 7}, Conv{5, 3, 1, 1, 5, {1, 2, 3, 1, edge, 0.5f}}));
-    net.record(QVRT_LAYER_CONV)[kConvPadType] = edge ? 5 : 2;
+    net.record(QVRT_LAYER_CONV)[kConvPadType] = type;
     ASSERT_EQ(net.buildAndRun(), 0);
     net.expectReferenceOutputs();
+  }
+}
+
+// The weight order of a deconvolution is the framework's, and the weight array the one that the CPU back end reads.
+TEST_F(OpenClExecutors, GroupedDeconvolutionsTakeTheWeightsOfTheCpuBackEnd) {
+  for (const QvrtFramework framework : {QVRT_FRAMEWORK_CEIL, QVRT_FRAMEWORK_SAME}) {
+    // A deconvolution kernel, and a window that runs as a convolution with turned kernels.
+    for (const Deconv& deconv : {Deconv{6, 2, 2, 1, 2}, Deconv{6, 3, 1, 1, 2}}) {
+      SCOPED_TRACE(testing::Message() << framework << ", " << deconv.kernel.x << " x " << deconv.kernel.y);
+      Graph graph(framework);
+      graph.output("out", graph.add(Weighted(deconv, 4), graph.input("in", {4, 5, 7})));
+      TestNetCL net(graph);
+      net.model.param = WriteCpuModel(graph).param;
+      ASSERT_EQ(net.buildAndRun(), 0);
+      net.expectReferenceOutputs();
+    }
   }
 }
 
