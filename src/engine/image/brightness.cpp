@@ -120,8 +120,9 @@ ToneLut BuildLogToneLut(double gain, double norm) {
   return table;
 }
 
-void ImageMat_MatchBrightness(ConstView<uint8_t> reference, View<uint8_t> image) {
+Result ImageMat_MatchBrightness(ConstView<uint8_t> reference, View<uint8_t> image) {
   ImageMat_MatchBrightnessInRect(reference, image, {0, 0, image.width, image.height});
+  return POK;
 }
 
 void ImageMat_MatchBrightnessRanges(ConstView<uint8_t> reference, View<uint8_t> image, const PixelSpan* referenceRanges,

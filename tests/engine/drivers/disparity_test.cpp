@@ -215,6 +215,44 @@ TEST(DisparityDriver, WorksWithoutCalibrationAndWithAPaddedAuxImage) {
   }
 }
 
+// The brightness statistics sample every second row and column from the top-left corner. The aux frame is the main
+// one, but dark where both are even, so a turn made before the match would show the statistics a frame that needs none.
+TEST(DisparityDriver, MatchesTheAuxBrightnessBeforeTurning) {
+  constexpr Size kLarge{1040, 780};  // the largest frame that is worked on at its own size
+  TestImage main(PIXEL_NV21, kLarge.width, kLarge.height), aux(PIXEL_NV21, kLarge.width, kLarge.height);
+  cv::Mat blocks(kLarge.height / 10, kLarge.width / 10, CV_8U);
+  cv::randu(blocks, 60, 140);
+  cv::resize(blocks, AsCvMat(main.plane(0)), AsCvMat(main.plane(0)).size(), 0, 0, cv::INTER_NEAREST);
+  for (int y = 0; y < kLarge.height; ++y) {
+    for (int x = 0; x < kLarge.width; ++x) {
+      const uint8_t level = main.plane(0).at(x, y);
+      aux.plane(0).at(x, y) = x % 2 == 0 && y % 2 == 0 ? level / 3 : level;
+    }
+  }
+  for (const TestImage* frame : {&main, &aux}) View_Fill(frame->plane(1), 128);
+
+  const auto turnedImages = [&](int degree) {
+    Owned<EngineContext> engine;
+    EXPECT_EQ(Engine_Create(kEngineDepthAndRefocus, engine), POK);
+    const DisparityParam param{degree, 70, {}, {}, {}};
+    EXPECT_EQ(VLMZPH_CalcDisparityMap(engine.get(), &main, &aux, &param), POK);
+    return std::pair{AsCvMat(engine->pMatGray.view()).clone(), AsCvMat(engine->pMatAux.view()).clone()};
+  };
+  const auto [gray, unturnedAux] = turnedImages(0);
+  ASSERT_EQ(unturnedAux.size(), cv::Size(kLarge.width, kLarge.height));
+  ASSERT_GT(unturnedAux.at<uint8_t>(0, 0), gray.at<uint8_t>(0, 0) / 3);  // brightened toward the main frame
+  for (const auto& [degree, turn] :
+       {std::pair{90, cv::ROTATE_90_CLOCKWISE}, {180, cv::ROTATE_180}, {270, cv::ROTATE_90_COUNTERCLOCKWISE}}) {
+    SCOPED_TRACE(degree);
+    const auto [turnedGray, turnedAux] = turnedImages(degree);
+    cv::Mat expected;
+    cv::rotate(gray, expected, turn);
+    EXPECT_TRUE(AreNear(turnedGray, expected));
+    cv::rotate(unturnedAux, expected, turn);
+    EXPECT_TRUE(AreNear(turnedAux, expected));
+  }
+}
+
 TEST(DisparityDriver, SurvivesFailedAllocationsAtAnyStage) {
   const Portrait portrait(90);
   const int64_t blocksBefore = PMem_CountLiveBlocks();

@@ -54,25 +54,42 @@ Result ResizeChroma(TaskPool* pool, ConstView<Pixel2> src, View<Pixel2> dst) {
   return POK;
 }
 
-Result MakeMainImages(DisparityRun& run) {
+/// The main image at the disparity size, made before it is turned.
+struct MainImages {
+  Result prepare(DisparityRun& run) {
+    RETURN_IF_FAILED(luma.prepare(run, run.engine.pMatGray, run.dispSize()));
+    RETURN_IF_FAILED(chroma.prepare(run, run.engine.pMatUV, run.dispSize()));
+    RETURN_IF_FAILED(color.prepare(run, run.engine.pMatBgr, run.dispSize()));
+    return PrepareRSRImages(run.bands(), run.main, {luma.unturned, chroma.unturned, color.unturned});
+  }
+
+  Result turn(const DisparityRun& run) const {
+    return RotateYUVAndColor(run.bands(), {luma.unturned, chroma.unturned, color.unturned},
+                             {luma.turned, chroma.turned, color.turned}, run.degree);
+  }
+
   StagedImage<uint8_t> luma;
   StagedImage<Pixel2> chroma;
   StagedImage<Pixel3> color;
-  RETURN_IF_FAILED(luma.prepare(run, run.engine.pMatGray, run.dispSize()));
-  RETURN_IF_FAILED(chroma.prepare(run, run.engine.pMatUV, run.dispSize()));
-  RETURN_IF_FAILED(color.prepare(run, run.engine.pMatBgr, run.dispSize()));
-  const WorkingPlanes unturned{luma.unturned, chroma.unturned, color.unturned};
-  RETURN_IF_FAILED(PrepareRSRImages(run.bands(), run.main, unturned));
-  return RotateYUVAndColor(run.bands(), unturned, {luma.turned, chroma.turned, color.turned}, run.degree);
+};
+
+Result MakeMainImages(DisparityRun& run) {
+  MainImages main;
+  RETURN_IF_FAILED(main.prepare(run));
+  return main.turn(run);
 }
 
-Result MakePlainAuxImage(DisparityRun& run) {
+/// The brightness statistics sample a grid from the top-left corner, so the two images are matched as the cameras
+/// saw them: after a turn the grid would fall on other pixels.
+Result MakePlainImages(DisparityRun& run) {
+  MainImages main;
   StagedImage<uint8_t> aux;
+  RETURN_IF_FAILED(main.prepare(run));
   RETURN_IF_FAILED(aux.prepare(run, run.engine.pMatAux, run.dispSize()));
   RETURN_IF_FAILED(ShrinkLuma(run.bands(), PlaneImage_Plane(run.aux, 0), aux.unturned));
-  RETURN_IF_FAILED(DispDriver_RotatePlane(run.bands(), aux.unturned, aux.turned, run.degree));
-  ImageMat_MatchBrightness(run.engine.pMatGray.view(), aux.turned);
-  return POK;
+  RETURN_IF_FAILED(ImageMat_MatchBrightness(main.luma.unturned, aux.unturned));
+  RETURN_IF_FAILED(main.turn(run));
+  return DispDriver_RotatePlane(run.bands(), aux.unturned, aux.turned, run.degree);
 }
 
 Result MakeRectifiedImages(DisparityRun& run, decltype(Rectify_RunRSR)& rectify) {
@@ -114,8 +131,9 @@ Result PrepareRSRImages(TaskPool* pool, const PlaneImage& main, const WorkingPla
 }
 
 Result DispDriver_MakeWorkingImages(DisparityRun& run) {
+  if (!run.engine.pCaliData) return MakePlainImages(run);
   RETURN_IF_FAILED(MakeMainImages(run));
-  return run.engine.pCaliData ? MakeRectifiedImages(run, Rectify_RunRSR) : MakePlainAuxImage(run);
+  return MakeRectifiedImages(run, Rectify_RunRSR);
 }
 
 Result DispDriver_MakeDiagonalImages(DisparityRun& run, CanvasMasks& masks) {
