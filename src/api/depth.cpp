@@ -24,11 +24,6 @@ constexpr int32_t kCaliTransKind = 38;
 constexpr int32_t kAreaWithoutFace = 9'000'000;
 constexpr int32_t kSmallFaceArea = 210 * 210;
 
-bool IsUsablePair(const PlaneImage& main, const PlaneImage& aux) {
-  return PixelFormat_IsSemiPlanar420(main.u32Format) && aux.u32Format == main.u32Format && PlaneImage_IsValid(main) &&
-         PlaneImage_IsValid(aux);
-}
-
 CaptureMetadata MetadataOf(const FaceInfo& faces) {
   CaptureMetadata metadata;
   metadata.lImgDegre = faces.i32ImgDegree;
@@ -172,6 +167,11 @@ Result RunDriver(EngineContext* engine, const PlaneImage& main, const PlaneImage
 
 }  // namespace
 
+bool ZEPH_IsDisparityRequest(const PlaneImage* main, const PlaneImage* aux, const FaceInfo* faces) {
+  return main && aux && faces && PixelFormat_IsSemiPlanar420(main->u32Format) && aux->u32Format == main->u32Format &&
+         PlaneImage_IsValid(*main) && PlaneImage_IsValid(*aux);
+}
+
 Result VLM_ZEPH_CalcDisparityData_Inter(VozirevSession& session, const PlaneImage& main, const PlaneImage& aux,
                                         const char* dumpFolder) {
   const AutoPerfTimer timer(__func__);
@@ -212,7 +212,7 @@ ZephResult VLM_ZEPH_CalcDisparityData(ZephHandle handle, const PlaneImage* mainI
       LogLevel2("VLM_ZEPH_CalcDisparityData PNull == hEnhancer!!!");
       return PERR_INVALID_ARG;
     }
-    if (!faces || !IsUsablePair(*mainImage, *auxImage)) return PERR_INVALID_ARG;
+    if (!ZEPH_IsDisparityRequest(mainImage, auxImage, faces)) return PERR_INVALID_ARG;
     handle->stTuneParam = {};
     handle->stMetadata = MetadataOf(*faces);
     const Result result = VLM_ZEPH_CalcDisparityData_Inter(*handle, *mainImage, *auxImage);

@@ -130,6 +130,43 @@ TEST(Depth, ADepthCameraDecidesWhereThereIsNoTextureAndIsDoneWithoutWhenItCannot
   }
 }
 
+TEST(Depth, ARefusedCaptureLeavesTheDepthCameraAsItWas) {
+  constexpr Size kDepthSize{120, 90};
+  const StereoFrames frames = RenderStereoScene(ColouredCards(kSmallFrame, 0));
+  const TestImage depth(PIXEL_GRAY16, kDepthSize.width, kDepthSize.height),
+      ir(PIXEL_GRAY16, kDepthSize.width, kDepthSize.height), otherIr(PIXEL_GRAY16, kDepthSize.width, kDepthSize.height);
+  View_Fill(depth.plane(0).as<uint16_t>(), 0xE800);
+  View_Fill(ir.plane(0).as<uint16_t>(), 90);
+  View_Fill(otherIr.plane(0).as<uint16_t>(), 40);
+  const TestImage unalignable(PIXEL_GRAY, kDepthSize.width, kDepthSize.height);
+  PlaneImage otherLayout = frames.aux;
+  otherLayout.u32Format = PIXEL_NV12;
+  const FaceInfo faces{0};
+
+  const Handle handle;
+  SetUpCameras(handle, kSmallFrame, 0);
+  SetUpDepthCamera(handle, kSmallFrame, kDepthSize);
+  const auto capture = [&](const PlaneImage* aux, const PlaneImage& depthImage, const PlaneImage& irImage,
+                           const FaceInfo* faceInfo) {
+    const AuxImage images[] = {{ZEPH_IMAGE_COLOR, aux}, {ZEPH_IMAGE_DEPTH, &depthImage}, {ZEPH_IMAGE_IR, &irImage}};
+    const AuxImageList list{3, {&images[0], &images[1], &images[2]}};
+    return VLM_ZEPH_CalcMultiDisparityData(handle, &frames.main, &list, faceInfo);
+  };
+  ASSERT_EQ(capture(&frames.aux, depth, ir, &faces), POK);
+  ASSERT_TRUE(handle->bDepthCamUsed);
+  const cv::Mat aligned = AsCvMat(PlaneImage_Plane(handle->stTofImage, 0).as<uint16_t>()).clone();
+  const cv::Mat alignedIr = AsCvMat(PlaneImage_Plane(handle->stIRImage, 0).as<uint16_t>()).clone();
+
+  // No face record, a pair of two layouts, no colour image.
+  for (const auto& [aux, faceInfo] : std::initializer_list<std::pair<const PlaneImage*, const FaceInfo*>>{
+           {&frames.aux, nullptr}, {&otherLayout, &faces}, {nullptr, &faces}}) {
+    EXPECT_EQ(capture(aux, unalignable, otherIr, faceInfo), PERR_INVALID_ARG);
+    EXPECT_TRUE(handle->bDepthCamUsed);
+    EXPECT_TRUE(AreNear(AsCvMat(PlaneImage_Plane(handle->stTofImage, 0).as<uint16_t>()), aligned));
+    EXPECT_TRUE(AreNear(AsCvMat(PlaneImage_Plane(handle->stIRImage, 0).as<uint16_t>()), alignedIr));
+  }
+}
+
 TEST(Depth, EarlierCapturesLeaveNoTrace) {
   const StereoScene scene = ColouredCards(kSmallFrame, 270), larger = ColouredCards({600, 450}, 270);
   const StereoFrames frames = RenderStereoScene(scene);
