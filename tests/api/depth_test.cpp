@@ -3,7 +3,10 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "api/blob/disparity_blob.h"
+#include "engine/context/map_record.h"
 #include "support/calibration_blob.h"
+#include "support/drawn_face.h"
 #include "support/handle.h"
 #include "support/no_opencl.h"
 #include "support/painted_model.h"
@@ -249,6 +252,38 @@ TEST(Depth, OnlyACaptureWithAFaceNeedsOpenCl) {
   EXPECT_EQ(captureBoth(), POK);
   const NoOpenClDriver noDriver;
   EXPECT_EQ(captureBoth(), -1);
+}
+
+TEST(Depth, TheCallersOrientationStandsWhereAFoundFaceLiesOnTheCallersFace) {
+  constexpr Size kFrame{640, 480};
+  StereoFrames frames = RenderStereoScene(ColouredCards(kFrame, 0));
+  for (const TestImage* image : {&frames.main, &frames.aux}) {  // upside down, on skin, in front of the cards
+    cv::Mat turned = Turned(AsCvMat(image->plane(0)), 4);
+    DrawFace(turned, {320, 240}, 120);
+    Turned(turned, 4).copyTo(AsCvMat(image->plane(0)));
+    AsCvMat(image->plane(1).as<Pixel2>())(cv::Rect(120, 80, 80, 80)) = cv::Scalar(150, 110);
+  }
+  const int32_t uprightCode = 1;
+
+  for (const auto& [given, expected] :
+       {std::pair{Rect{250, 150, 390, 330}, 1}, {Rect{270, 200, 300, 230}, 1}, {Rect{10, 10, 90, 90}, 4}}) {
+    SCOPED_TRACE(testing::Message() << given.left << ", " << given.top);
+    const Handle handle;
+    SetUpCameras(handle, kFrame, 0);
+    ASSERT_EQ(Capture(handle, frames, {0, &given, &uprightCode, 1}), POK);
+    const EngineContext& engine = *handle->hEnhancer;
+    ASSERT_EQ(engine.i32FaceNum, 1);
+    EXPECT_NEAR((engine.arcFace[0].left + engine.arcFace[0].right) / 2, 320, 30);
+    EXPECT_EQ(engine.ai32FaceOrient[0], expected);
+
+    DisparityData data{};
+    ASSERT_EQ(VLM_ZEPH_GetDisparityData(handle, &data), POK);
+    Buffer<uint8_t> record;
+    ASSERT_EQ(ZEPH_ExtractBlobMap(ZEPH_ParseBlobHeader(data), data, record), POK);
+    const std::optional<DisparityMapRecord> stored = DisparityMapRecord_Parse(std::span(record.data(), record.size()));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->faceOrients[0], expected);
+  }
 }
 
 TEST(Depth, FacesAreFilteredAndDoNotOutliveTheirCapture) {
