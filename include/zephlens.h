@@ -238,7 +238,8 @@ typedef struct FaceInfo {
   int32_t i32ImgDegree;
   const ZephRect* pFaceRects;  /**< In main-image pixels. A face that reaches the right or bottom edge is dropped. */
   const int32_t* pFaceOrients; /**< 1 upright; 2, 3 and 4 turned by 90, 270 and 180 degrees. */
-  int32_t i32FaceNum;          /**< At most 10 are read. Faces that the library finds itself take their place. */
+  int32_t i32FaceNum;          /**< At most 10 are read. Faces that the library finds itself take their place; where
+                                *   one lies on a given face, the given orientation stands. */
 } FaceInfo;
 
 /** Images beside the main one. Types 1 to 3 all mean colour. */

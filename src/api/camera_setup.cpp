@@ -136,39 +136,61 @@ Result SetCameraCrops(VozirevSession& session, const MultiCameraImageInfo& camer
   return POK;
 }
 
-/// Whether an entry is reason to refuse the whole list.
+/// Whether an entry is reason to refuse the whole list: one that VLM_ZEPH_SetCaliData would refuse, or a depth
+/// camera's that holds too little.
 bool IsMalformed(const CameraCalibration* entry) {
   const CameraKind kind = KindOf(entry->i32CalType);
   if (kind == CameraKind::kDepth) return !entry->pCalibData || entry->i32CalibDataSize < kDepthCalibrationBytes;
-  return kind == CameraKind::kColor && entry->i32CalibDataSize < 0;
+  return kind == CameraKind::kColor && (!entry->pCalibData || entry->i32CalibDataSize <= 0);
 }
 
-Result SetDepthCalibration(DepthCameraSetup& setup, const CameraCalibration& entry) {
-  setup.i32TofCaliType = entry.i32CalType;
-  setup.i32TofCaliSize = entry.i32CalibDataSize;
-  RETURN_IF_FAILED(setup.pTofCaliData.allocateZeroed(kRgbTofCalibrationBytes));
-  std::memcpy(setup.pTofCaliData.data(), entry.pCalibData, kDepthCalibrationBytes);
+/// The record that the depth alignment reads, copied from the last depth entry of a list.
+struct DepthCalibration {
+  const CameraCalibration* entry = nullptr;
+  Buffer<uint8_t> record;
+};
+
+/// Copies the record before anything is stored, so that a failed allocation leaves the handle as it was.
+Result PrepareDepthCalibration(std::span<const CameraCalibration* const> entries, DepthCalibration& depth) {
+  const auto last = std::find_if(entries.rbegin(), entries.rend(), [](const CameraCalibration* entry) {
+    return KindOf(entry->i32CalType) == CameraKind::kDepth;
+  });
+  if (last == entries.rend()) return POK;
+  RETURN_IF_FAILED(depth.record.allocateZeroed(kRgbTofCalibrationBytes));
+  std::memcpy(depth.record.data(), (*last)->pCalibData, kDepthCalibrationBytes);
+  depth.entry = *last;
   return POK;
 }
 
+void SetDepthCalibration(DepthCameraSetup& setup, DepthCalibration& depth) {
+  setup.i32TofCaliType = depth.entry->i32CalType;
+  setup.i32TofCaliSize = depth.entry->i32CalibDataSize;
+  setup.pTofCaliData = std::move(depth.record);
+}
+
+/// A depth entry is only logged here; the last one is stored after the walk.
 Result SetCalibration(VozirevSession& session, const CameraCalibration& entry) {
   const CameraKind kind = KindOf(entry.i32CalType);
   LogLevel2("VLM_ZEPH_SetMultiCaliData pCaliDatas->pCalData[i]->i32CalType=%d ", entry.i32CalType);
   if (kind == CameraKind::kInfrared) return POK;
   LogLevel2("VLM_ZEPH_SetMultiCaliData pCaliDatas->pCalData[i]->i32CalibDataSize=%d ", entry.i32CalibDataSize);
-  if (kind == CameraKind::kDepth) return SetDepthCalibration(session, entry);
+  if (kind == CameraKind::kDepth) return POK;
   const CalibrationData data{entry.pCalibData, entry.i32CalibDataSize};
   return VLM_ZEPH_SetCaliData(&session, &data);
 }
 
+/// A codec's failure on one stereo blob does not stop the walk; the first is returned.
 Result SetCalibrations(VozirevSession& session, const MultiCalibrationData& calibrations) {
   const auto entries = EntriesOf(calibrations.pCalData, calibrations.lCalDataNum);
   if (!entries || std::any_of(entries->begin(), entries->end(), IsMalformed)) return PERR_INVALID_ARG;
+  DepthCalibration depth;
+  RETURN_IF_FAILED(PrepareDepthCalibration(*entries, depth));
   Result firstFailure = POK;
   for (const CameraCalibration* entry : *entries) {
     const Result result = SetCalibration(session, *entry);
     if (firstFailure == POK) firstFailure = result;
   }
+  if (depth.entry) SetDepthCalibration(session, depth);
   return firstFailure;
 }
 

@@ -24,7 +24,7 @@ float StrongFactor(int32_t intensity) {
   if (intensity < 29) return 45.0f / 7;
   if (intensity < 43) return 40.0f / 7;
   if (intensity < 71) return 37.5f / 7;
-  if (intensity < 86) return 90.0f / 17;
+  if (intensity < 86) return 5.2941179f;  // one float above 90/17, so that 85 gives the full 450
   return intensity <= 100 ? 6.0f : 2.25f;
 }
 

@@ -2,6 +2,7 @@
 #include "api/depth.h"
 
 #include <algorithm>
+#include <span>
 
 #include "api/debug/dumps.h"
 #include "api/depth_camera/align_tof.h"
@@ -23,11 +24,6 @@ constexpr int32_t kCameraModeWithProfiles = 2;
 constexpr int32_t kCaliTransKind = 38;
 constexpr int32_t kAreaWithoutFace = 9'000'000;
 constexpr int32_t kSmallFaceArea = 210 * 210;
-
-bool IsUsablePair(const PlaneImage& main, const PlaneImage& aux) {
-  return PixelFormat_IsSemiPlanar420(main.u32Format) && aux.u32Format == main.u32Format && PlaneImage_IsValid(main) &&
-         PlaneImage_IsValid(aux);
-}
 
 CaptureMetadata MetadataOf(const FaceInfo& faces) {
   CaptureMetadata metadata;
@@ -118,6 +114,23 @@ void DropFacesOutside(CaptureMetadata& metadata, Size image) {
   metadata.facenum = kept;
 }
 
+bool HoldsCentreOf(const Rect& outer, const Rect& inner) {
+  const int64_t x = (int64_t{inner.left} + inner.right) / 2, y = (int64_t{inner.top} + inner.bottom) / 2;
+  return outer.left <= x && x <= outer.right && outer.top <= y && y <= outer.bottom;
+}
+
+/// Where a found face lies on one that the caller gave, the caller's orientation stands: the scan keeps to the first
+/// turn in which it finds a face, and may take an upright face for one upside down.
+void KeepCallerOrientations(const CaptureMetadata& caller, const FaceBoxList& found, std::span<int32_t> foundCodes) {
+  const std::span<const Rect> given(caller.faceRects.data(), static_cast<size_t>(caller.facenum));
+  for (size_t i = 0; i < found.boxes().size(); ++i) {
+    const Rect& face = found.rects[i];
+    const auto same = std::ranges::find_if(
+        given, [&](const Rect& callers) { return HoldsCentreOf(callers, face) || HoldsCentreOf(face, callers); });
+    if (same != given.end()) foundCodes[i] = caller.faceOrients[same - given.begin()];
+  }
+}
+
 DisparityParam DescribeCapture(const CaptureMetadata& metadata) {
   DisparityParam param{.lImgDegre = metadata.lImgDegre, .fFov = kFieldOfViewDegrees};
   param.faceParam = {metadata.faceRects.data(), metadata.faceOrients.data(), std::min(metadata.facenum, kMaxRunFaces)};
@@ -172,6 +185,11 @@ Result RunDriver(EngineContext* engine, const PlaneImage& main, const PlaneImage
 
 }  // namespace
 
+bool ZEPH_IsDisparityRequest(const PlaneImage* main, const PlaneImage* aux, const FaceInfo* faces) {
+  return main && aux && faces && PixelFormat_IsSemiPlanar420(main->u32Format) && aux->u32Format == main->u32Format &&
+         PlaneImage_IsValid(*main) && PlaneImage_IsValid(*aux);
+}
+
 Result VLM_ZEPH_CalcDisparityData_Inter(VozirevSession& session, const PlaneImage& main, const PlaneImage& aux,
                                         const char* dumpFolder) {
   const AutoPerfTimer timer(__func__);
@@ -193,6 +211,7 @@ Result VLM_ZEPH_CalcDisparityData_Inter(VozirevSession& session, const PlaneImag
   DisparityParam param = DescribeCapture(metadata);
   const FaceBoxList callerFaces = param.faceParam;
   DoFaceDetection(session, main, param);
+  KeepCallerOrientations(metadata, param.faceParam, session.pFaceOrients);
   if (param.faceParam.empty()) param.faceParam = callerFaces;
   ZEPH_HandOverDepthCamera(session, session.hEnhancer.get());
   if (param.handParam.empty()) DoHandDetection(session, main, param);
@@ -212,7 +231,7 @@ ZephResult VLM_ZEPH_CalcDisparityData(ZephHandle handle, const PlaneImage* mainI
       LogLevel2("VLM_ZEPH_CalcDisparityData PNull == hEnhancer!!!");
       return PERR_INVALID_ARG;
     }
-    if (!faces || !IsUsablePair(*mainImage, *auxImage)) return PERR_INVALID_ARG;
+    if (!ZEPH_IsDisparityRequest(mainImage, auxImage, faces)) return PERR_INVALID_ARG;
     handle->stTuneParam = {};
     handle->stMetadata = MetadataOf(*faces);
     const Result result = VLM_ZEPH_CalcDisparityData_Inter(*handle, *mainImage, *auxImage);

@@ -77,11 +77,16 @@ TEST_F(CameraSetupCalls, CropListsAndRollAreRecorded) {
 TEST_F(CameraSetupCalls, ACalibrationListIsCheckedFirstAndWalkedToItsEnd) {
   const std::vector<uint8_t> record(316, 7);
   const CameraCalibration stereo{blob.data(), 760, 1}, cutShort{blob.data(), 20, 2}, depth{record.data(), 316, 4};
-  for (const CameraCalibration& bad :
-       {CameraCalibration{record.data(), 315, 3}, {nullptr, 512, 3}, {blob.data(), -5, 1}}) {
-    const MultiCalibrationData list{2, {&stereo, &bad}};
+  for (const CameraCalibration& bad : {CameraCalibration{record.data(), 315, 3},
+                                       {nullptr, 512, 3},
+                                       {blob.data(), -5, 1},
+                                       {blob.data(), 0, 1},
+                                       {nullptr, 760, 2}}) {
+    const MultiCalibrationData list{3, {&stereo, &depth, &bad}};
     EXPECT_EQ(VLM_ZEPH_SetMultiCaliData(handle, &list), PERR_INVALID_ARG);
     EXPECT_EQ(handle->stCaliParams, StereoCalibParams{});
+    EXPECT_EQ(std::tuple(handle->i32TofCaliType, handle->i32TofCaliSize, handle->pTofCaliData.size()),
+              std::tuple(0, 0, 0u));
   }
 
   const MultiCalibrationData list{3, {&cutShort, &stereo, &depth}};
@@ -90,6 +95,23 @@ TEST_F(CameraSetupCalls, ACalibrationListIsCheckedFirstAndWalkedToItsEnd) {
   ASSERT_EQ(handle->pTofCaliData.size(), 512u);
   EXPECT_EQ(std::count(handle->pTofCaliData.begin(), handle->pTofCaliData.end(), 7), 316);
   EXPECT_EQ(handle->pTofCaliData[511], 0);
+}
+
+TEST_F(CameraSetupCalls, AFailedAllocationKeepsTheCalibrationsBefore) {
+  const std::vector<uint8_t> record(316, 7), newer(400, 9);
+  const CameraCalibration depth{record.data(), 316, 4}, newerDepth{newer.data(), 400, 5}, stereo{blob.data(), 760, 1};
+  const MultiCalibrationData first{1, {&depth}}, second{2, {&stereo, &newerDepth}};
+  ASSERT_EQ(VLM_ZEPH_SetMultiCaliData(handle, &first), POK);
+  PMem_FailAfter(0);
+  EXPECT_EQ(VLM_ZEPH_SetMultiCaliData(handle, &second), PERR_NO_MEMORY);
+  EXPECT_EQ(handle->stCaliParams, StereoCalibParams{});
+  EXPECT_EQ(std::tuple(handle->i32TofCaliType, handle->i32TofCaliSize), std::tuple(4, 316));
+  ASSERT_EQ(handle->pTofCaliData.size(), 512u);
+  EXPECT_EQ(std::count(handle->pTofCaliData.begin(), handle->pTofCaliData.end(), 7), 316);
+
+  ASSERT_EQ(VLM_ZEPH_SetMultiCaliData(handle, &second), POK);
+  EXPECT_EQ(std::tuple(handle->i32TofCaliType, handle->i32TofCaliSize), std::tuple(5, 400));
+  EXPECT_EQ(std::count(handle->pTofCaliData.begin(), handle->pTofCaliData.end(), 9), 316);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ int32_t Apply(ZephHandle handle, const DisparityBlobHeader& header, int32_t inte
   return param.lBlurIntensity;
 }
 
+// The last rows sit on both sides of each edge of the strong modes' bands.
 TEST(CapturePolicy, ScalesTheIntensity) {
   const struct {
     int32_t mode, effect, smallFace, capturedWidth, asked, expected, path;
@@ -21,7 +22,12 @@ TEST(CapturePolicy, ScalesTheIntensity) {
                {1, 0, 0, 4000, 50, 15, 2},   {3, 0, 0, 2000, 10, 85, 1},
                {4, 0, 0, 2000, 100, 600, 1}, {4, 0, 0, 2000, 101, 227, 1},
                {3, 0, 1, 2000, 90, 120, 1},  {2, 4, 0, 2000, 90, 16, 2},
-               {3, 2, 0, 2000, 50, 20, 1},   {3, 0, 0, 2000, INT32_MAX, INT32_MAX, 1}};
+               {3, 2, 0, 2000, 50, 20, 1},   {3, 0, 0, 2000, INT32_MAX, INT32_MAX, 1},
+               {3, 0, 0, 2000, 14, 120, 1},  {3, 0, 0, 2000, 15, 96, 1},
+               {3, 0, 0, 2000, 28, 180, 1},  {3, 0, 0, 2000, 29, 165, 1},
+               {3, 0, 0, 2000, 42, 240, 1},  {3, 0, 0, 2000, 43, 230, 1},
+               {3, 0, 0, 2000, 70, 375, 1},  {3, 0, 0, 2000, 71, 375, 1},
+               {3, 0, 0, 2000, 85, 450, 1},  {3, 0, 0, 2000, 86, 516, 1}};
   for (const auto& row : cases) {
     const Handle handle(row.mode);
     handle->i32EffectMode = row.effect;

@@ -3,7 +3,10 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "api/blob/disparity_blob.h"
+#include "engine/context/map_record.h"
 #include "support/calibration_blob.h"
+#include "support/drawn_face.h"
 #include "support/handle.h"
 #include "support/no_opencl.h"
 #include "support/painted_model.h"
@@ -130,6 +133,43 @@ TEST(Depth, ADepthCameraDecidesWhereThereIsNoTextureAndIsDoneWithoutWhenItCannot
   }
 }
 
+TEST(Depth, ARefusedCaptureLeavesTheDepthCameraAsItWas) {
+  constexpr Size kDepthSize{120, 90};
+  const StereoFrames frames = RenderStereoScene(ColouredCards(kSmallFrame, 0));
+  const TestImage depth(PIXEL_GRAY16, kDepthSize.width, kDepthSize.height),
+      ir(PIXEL_GRAY16, kDepthSize.width, kDepthSize.height), otherIr(PIXEL_GRAY16, kDepthSize.width, kDepthSize.height);
+  View_Fill(depth.plane(0).as<uint16_t>(), 0xE800);
+  View_Fill(ir.plane(0).as<uint16_t>(), 90);
+  View_Fill(otherIr.plane(0).as<uint16_t>(), 40);
+  const TestImage unalignable(PIXEL_GRAY, kDepthSize.width, kDepthSize.height);
+  PlaneImage otherLayout = frames.aux;
+  otherLayout.u32Format = PIXEL_NV12;
+  const FaceInfo faces{0};
+
+  const Handle handle;
+  SetUpCameras(handle, kSmallFrame, 0);
+  SetUpDepthCamera(handle, kSmallFrame, kDepthSize);
+  const auto capture = [&](const PlaneImage* aux, const PlaneImage& depthImage, const PlaneImage& irImage,
+                           const FaceInfo* faceInfo) {
+    const AuxImage images[] = {{ZEPH_IMAGE_COLOR, aux}, {ZEPH_IMAGE_DEPTH, &depthImage}, {ZEPH_IMAGE_IR, &irImage}};
+    const AuxImageList list{3, {&images[0], &images[1], &images[2]}};
+    return VLM_ZEPH_CalcMultiDisparityData(handle, &frames.main, &list, faceInfo);
+  };
+  ASSERT_EQ(capture(&frames.aux, depth, ir, &faces), POK);
+  ASSERT_TRUE(handle->bDepthCamUsed);
+  const cv::Mat aligned = AsCvMat(PlaneImage_Plane(handle->stTofImage, 0).as<uint16_t>()).clone();
+  const cv::Mat alignedIr = AsCvMat(PlaneImage_Plane(handle->stIRImage, 0).as<uint16_t>()).clone();
+
+  // No face record, a pair of two layouts, no colour image.
+  for (const auto& [aux, faceInfo] : std::initializer_list<std::pair<const PlaneImage*, const FaceInfo*>>{
+           {&frames.aux, nullptr}, {&otherLayout, &faces}, {nullptr, &faces}}) {
+    EXPECT_EQ(capture(aux, unalignable, otherIr, faceInfo), PERR_INVALID_ARG);
+    EXPECT_TRUE(handle->bDepthCamUsed);
+    EXPECT_TRUE(AreNear(AsCvMat(PlaneImage_Plane(handle->stTofImage, 0).as<uint16_t>()), aligned));
+    EXPECT_TRUE(AreNear(AsCvMat(PlaneImage_Plane(handle->stIRImage, 0).as<uint16_t>()), alignedIr));
+  }
+}
+
 TEST(Depth, EarlierCapturesLeaveNoTrace) {
   const StereoScene scene = ColouredCards(kSmallFrame, 270), larger = ColouredCards({600, 450}, 270);
   const StereoFrames frames = RenderStereoScene(scene);
@@ -212,6 +252,38 @@ TEST(Depth, OnlyACaptureWithAFaceNeedsOpenCl) {
   EXPECT_EQ(captureBoth(), POK);
   const NoOpenClDriver noDriver;
   EXPECT_EQ(captureBoth(), -1);
+}
+
+TEST(Depth, TheCallersOrientationStandsWhereAFoundFaceLiesOnTheCallersFace) {
+  constexpr Size kFrame{640, 480};
+  StereoFrames frames = RenderStereoScene(ColouredCards(kFrame, 0));
+  for (const TestImage* image : {&frames.main, &frames.aux}) {  // upside down, on skin, in front of the cards
+    cv::Mat turned = Turned(AsCvMat(image->plane(0)), 4);
+    DrawFace(turned, {320, 240}, 120);
+    Turned(turned, 4).copyTo(AsCvMat(image->plane(0)));
+    AsCvMat(image->plane(1).as<Pixel2>())(cv::Rect(120, 80, 80, 80)) = cv::Scalar(150, 110);
+  }
+  const int32_t uprightCode = 1;
+
+  for (const auto& [given, expected] :
+       {std::pair{Rect{250, 150, 390, 330}, 1}, {Rect{270, 200, 300, 230}, 1}, {Rect{10, 10, 90, 90}, 4}}) {
+    SCOPED_TRACE(testing::Message() << given.left << ", " << given.top);
+    const Handle handle;
+    SetUpCameras(handle, kFrame, 0);
+    ASSERT_EQ(Capture(handle, frames, {0, &given, &uprightCode, 1}), POK);
+    const EngineContext& engine = *handle->hEnhancer;
+    ASSERT_EQ(engine.i32FaceNum, 1);
+    EXPECT_NEAR((engine.arcFace[0].left + engine.arcFace[0].right) / 2, 320, 30);
+    EXPECT_EQ(engine.ai32FaceOrient[0], expected);
+
+    DisparityData data{};
+    ASSERT_EQ(VLM_ZEPH_GetDisparityData(handle, &data), POK);
+    Buffer<uint8_t> record;
+    ASSERT_EQ(ZEPH_ExtractBlobMap(ZEPH_ParseBlobHeader(data), data, record), POK);
+    const std::optional<DisparityMapRecord> stored = DisparityMapRecord_Parse(std::span(record.data(), record.size()));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->faceOrients[0], expected);
+  }
 }
 
 TEST(Depth, FacesAreFilteredAndDoNotOutliveTheirCapture) {

@@ -1,6 +1,7 @@
 // VLM_ZEPH_CalcMultiDisparityData: aligns a depth camera's images, then takes the usual road.
 #include <span>
 
+#include "api/depth.h"
 #include "api/depth_camera/align_tof.h"
 #include "api/image_helpers.h"
 #include "api/logging.h"
@@ -42,14 +43,19 @@ AuxImages SortImages(std::span<const AuxImage* const> entries, bool hasDepthCali
   return images;
 }
 
-Result CalcFromList(VozirevSession& session, const PlaneImage& main, const AuxImageList& list, const FaceInfo* faces) {
-  LogLevel2("VLM_ZEPH_CalcMultiDisparityData pAuxImgs->lImgNum=%ld", list.lImgNum);
-  if (list.lImgNum < 0 || list.lImgNum > ZEPH_MAX_LIST_ENTRIES) return PERR_INVALID_ARG;
-  const AuxImages images = SortImages(std::span(list.pImages).first(list.lImgNum), !session.pTofCaliData.empty());
+void TakeDepthCamera(VozirevSession& session, const PlaneImage& main, const AuxImages& images) {
   if (images.ir) KeepInfrared(*images.ir, session.stIRImage);
   if (images.depth && images.depth->i32Width != 0 && images.depth->i32Height != 0) {
     VLM_ZEPH_AligToF(session, &main, images.depth, images.ir);  // after a failure stereo alone decides
   }
+}
+
+Result CalcFromList(VozirevSession& session, const PlaneImage& main, const AuxImageList& list, const FaceInfo* faces) {
+  LogLevel2("VLM_ZEPH_CalcMultiDisparityData pAuxImgs->lImgNum=%ld", list.lImgNum);
+  if (list.lImgNum < 0 || list.lImgNum > ZEPH_MAX_LIST_ENTRIES) return PERR_INVALID_ARG;
+  const AuxImages images = SortImages(std::span(list.pImages).first(list.lImgNum), !session.pTofCaliData.empty());
+  // A capture that the disparity road refuses leaves the depth camera's images and state as they were.
+  if (ZEPH_IsDisparityRequest(&main, images.color, faces)) TakeDepthCamera(session, main, images);
   return VLM_ZEPH_CalcDisparityData(&session, &main, images.color, faces);
 }
 
