@@ -84,18 +84,23 @@ TEST(DepthAlignment, ParamTransformAdaptsBothCamerasToTheirCuts) {
 
 TEST(DepthAlignment, ValidRegionIsWhereTheBordersLandAtEachDistance) {
   // A translation t moves what lies at distance z by 300 t / z working pixels: for t = 20, by 20 at 300 and by 2 at
-  // 3000.
+  // 3000. A roll slants the borders, so that each limit is the one extreme of its line.
   const struct {
     double translationX;
+    double rollSine;
     VsdaValidRegion expected;
   } cases[] = {
-      {20, {180, 120, 499, 359, 162, 120, 481, 359}},
-      {-1100, {0, 0, 639, 479, 50, 120, 369, 359}},  // at 300 everything lands left of the picture
-      {1e6, {0, 0, 639, 479, 0, 0, 639, 479}},
+      {20, 0, {180, 120, 499, 359, 162, 120, 481, 359}},
+      {-1100, 0, {0, 0, 639, 479, 50, 120, 369, 359}},  // at 300 everything lands left of the picture
+      {1e6, 0, {0, 0, 639, 479, 0, 0, 639, 479}},
+      // The other extremes would be 171, 108, 508 and 371 at 300.
+      {20, 0.08, {190, 133, 489, 346, 172, 133, 471, 346}},
   };
-  for (const auto& [translationX, expected] : cases) {
-    SCOPED_TRACE(translationX);
+  for (const auto& [translationX, rollSine, expected] : cases) {
+    SCOPED_TRACE(testing::Message() << translationX << ", roll " << rollSine);
     VsdaCalibration calibration = IdealPair({translationX, 0, 0});
+    const double rollCosine = std::sqrt(1 - rollSine * rollSine);
+    std::ranges::copy(std::array{rollCosine, -rollSine, 0., rollSine, rollCosine}, &calibration[kVsdaRotation]);
     Owned<VsdaHandle> handle;
     ASSERT_EQ(VSDA_Initialize(nullptr, kWorking, &calibration, handle), POK);
     EXPECT_EQ(VSDA_GetValidRegion(*handle), expected);
