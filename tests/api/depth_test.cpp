@@ -265,8 +265,12 @@ TEST(Depth, TheCallersOrientationStandsWhereAFoundFaceLiesOnTheCallersFace) {
   }
   const int32_t uprightCode = 1;
 
-  for (const auto& [given, expected] :
-       {std::pair{Rect{250, 150, 390, 330}, 1}, {Rect{270, 200, 300, 230}, 1}, {Rect{10, 10, 90, 90}, 4}}) {
+  // The face is found at about (248, 174, 392, 318). Given faces: each centre inside the other, only the given one's
+  // inside the found face, only the found one's inside the given face, neither.
+  for (const auto& [given, expected] : {std::pair{Rect{250, 150, 390, 330}, 1},
+                                        {Rect{270, 200, 300, 230}, 1},
+                                        {Rect{220, 200, 636, 476}, 1},
+                                        {Rect{10, 10, 90, 90}, 4}}) {
     SCOPED_TRACE(testing::Message() << given.left << ", " << given.top);
     const Handle handle;
     SetUpCameras(handle, kFrame, 0);
