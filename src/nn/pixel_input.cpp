@@ -137,6 +137,8 @@ QvrtStatus qvResizeBilinearU8(const uint8_t* src, int channels, int srcWidth, in
   if (channels == 1) return Resize<1>(src, srcSize, dst, dstSize);
   if (channels == 3) return Resize<3>(src, srcSize, dst, dstSize);
   if (channels == 4) return Resize<4>(src, srcSize, dst, dstSize);
+  // A refusal, not a gap: no pixel layout has two bytes a pixel, and the input layer checks the count against its
+  // layout before it resizes. The notice on standard output is the one that callers of the net engine know.
   std::printf("input_channel = %d : not implemented!\n", channels);
   return QVRT_ERR_RESIZE_CHANNELS;
 }
