@@ -7,7 +7,11 @@ namespace {
 [[gnu::constructor]] void ConfigurePocl() {
   // Its handler would swallow our own integer divisions by zero.
   setenv("POCL_SIGFPE_HANDLER", "0", 0);
-  setenv("POCL_CACHE_DIR", KERNEL_CACHE, 0);
+  // Test programs run side by side, and the driver once aborted in one of them on reading a program from the shared
+  // kernel cache while others were compiling the same program into it. So each process compiles for itself, in a
+  // folder of its own under this one, which the driver removes when the process ends.
+  setenv("POCL_KERNEL_CACHE", "0", 0);
+  setenv("POCL_CACHE_DIR", DRIVER_FOLDER, 0);
 }
 
 }  // namespace
