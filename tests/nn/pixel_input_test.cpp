@@ -21,6 +21,24 @@ TEST(PixelInput, ShrinkingAgreesWithOpenCv) {
   }
 }
 
+TEST(PixelInput, HalvingRoundsBlockMeansAndAnEqualSizeCopies) {
+  const Bytes pixels = {0, 1, 10, 20, 0, 1, 30, 41, 0, 0, 255, 255, 0, 1, 255, 255};
+  Bytes colours(3 * 3 * 2);
+  for (size_t i = 0; i < colours.size(); ++i) colours[i] = static_cast<uint8_t>(i * 15);
+  const struct {
+    int channels, width, height;
+    const Bytes& source;
+    int targetWidth, targetHeight;
+    Bytes expected;
+  } cases[] = {{1, 4, 4, pixels, 2, 2, {1, 25, 0, 255}},  // block sums 2, 101, 1 and 1020, then (sum + 2) >> 2
+               {3, 3, 2, colours, 3, 2, colours}};
+  for (const auto& [channels, width, height, source, targetWidth, targetHeight, expected] : cases) {
+    Bytes actual(expected.size());
+    ASSERT_EQ(qvResizeBilinearU8(source.data(), channels, width, height, actual.data(), targetWidth, targetHeight), 0);
+    EXPECT_EQ(actual, expected) << channels;
+  }
+}
+
 TEST(PixelInput, EnlargingExtrapolatesWithoutWrapping) {
   const std::pair<Bytes, Bytes> cases[] = {
       {{200, 100}, {225, 175, 125, 100}}, {{255, 0}, {255, 191, 64, 0}}, {{77}, {77, 77, 77, 77}}};

@@ -174,6 +174,26 @@ TEST(ArithmeticLayers, AnEvenLrnWindowReachesFurtherBack) {
   EXPECT_EQ(row.values(), channels.values());
 }
 
+TEST(ArithmeticLayers, OnlyAFlagOfOneSubtractsTheMeanOrScales) {
+  const Floats mean{1, 2}, norm{2, 0.5f}, values{1, 2, 3, 4, 5, 6};
+  const struct {
+    int32_t hasMean, hasNorm;
+    Floats expected;
+  } cases[] = {{0, 0, values},
+               {1, 0, {0, 1, 2, 2, 3, 4}},
+               {0, 1, {2, 4, 6, 2, 2.5f, 3}},
+               {1, 1, {0, 2, 4, 1, 1.5f, 2}},
+               {2, 1, {2, 4, 6, 2, 2.5f, 3}},
+               {1, 2, {0, 1, 2, 2, 3, 4}}};
+  for (const auto& [hasMean, hasNorm, expected] : cases) {
+    const TestMap map(2, 1, 3, values);
+    ASSERT_EQ(qvSubMeanAndNorm_neon(map, {0, hasMean, hasNorm, mean.data(), norm.data()}), 0);
+    EXPECT_EQ(map.values(), expected) << hasMean << hasNorm;
+    EXPECT_EQ(map.plane(0)[3], 1e9f);  // the plane padding is left alone
+    EXPECT_EQ(map.plane(1)[3], 1e9f);
+  }
+}
+
 TEST(ArithmeticLayers, RefusalsWriteNothing) {
   const LogCapture quiet;
   const TestMap map(2, 3, 3), output(2, 1, 3);
